@@ -1,0 +1,286 @@
+// Volume sets: written over many small volumes, read back and extracted, joined by Info-ZIP;
+// overwrite and free-space questions; sets with a volume missing, out of order or with
+// disagreeing numbers.
+#include <random>
+
+#include "platform/dialogs.h"
+#include "tests/zip/zip_fixture.h"
+
+namespace {
+
+// Bytes that compress a little: random runs between repeated text.
+std::string Data(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = (i / 64) % 3 == 0 ? static_cast<char>(rng()) : static_cast<char>('a' + i % 23);
+  return s;
+}
+
+class SpanTest : public ZipTest {
+protected:
+  std::vector<std::string> names = {"a.txt", "sub/b.bin", "c.html", "empty.txt", "d.dat"};
+  std::vector<std::pair<int, std::string>> statusCalls;
+  TZipDiskAction answer = zdaOk, fullAnswer = zdaOk;
+
+  void SetUp() override {
+    ZipTest::SetUp();
+    WriteAll(dir / "in/a.txt", Data(70000, 1));
+    WriteAll(dir / "in/sub/b.bin", Data(150000, 2));
+    WriteAll(dir / "in/c.html", std::string(40000, 'x'));
+    WriteAll(dir / "in/empty.txt", "");
+    WriteAll(dir / "in/d.dat", Data(9000, 3));
+    fs::create_directories(dir / "tmp");
+    zip->TempDir = P("tmp");
+    zip->RootDir = P("in");
+  }
+  void Status(TObject*, int disk, const AnsiString& file, TZipDiskStatus status, TZipDiskAction& action) {
+    statusCalls.emplace_back(disk, file + (status.Contains(zdsSameFileName) ? " same" : "") +
+                                       (status.Contains(zdsNotEnoughSpace) ? " full" : ""));
+    action = status.Contains(zdsNotEnoughSpace) ? fullAnswer : answer;
+  }
+  void WatchStatus() { zip->OnStatusDisk = TZipStatusDiskEvent(this, &SpanTest::Status); }
+  // Writes the input folder as a set of volumes of at most `volume` bytes.
+  int WriteSet(const std::string& target, int volume, SpanOpts span = {}) {
+    zip->AddOptions = {AddDirNames, AddRecurseDirs, AddDiskSpan};
+    zip->SpanOptions = span;
+    zip->MaxVolumeSize = volume;
+    zip->MinFreeVolumeSize = 1000;
+    zip->AddCompLevel = 0;
+    zip->RootDir = P("in");
+    return AddFiles(target, {"*.*"});
+  }
+  std::vector<std::string> Files(const fs::path& p) {
+    std::vector<std::string> r;
+    for (auto& e : fs::directory_iterator(p)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  // Whether every local header of the set in a folder lies whole on one volume.
+  bool HeadersWhole(const fs::path& folder) {
+    std::string all;
+    std::vector<size_t> ends;
+    for (auto& v : Files(folder)) ends.push_back((all += ReadAll(folder / v)).size());
+    auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(all[at]) | static_cast<uint8_t>(all[at + 1]) << 8); };
+    size_t at = 4;
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (all.compare(at, 4, "PK\x03\x04") != 0) return false;
+      size_t headerEnd = at + 30 + u16(at + 26) + u16(at + 28);
+      if (headerEnd > *std::upper_bound(ends.begin(), ends.end(), at)) return false;
+      at = headerEnd + (u16(at + 18) | u16(at + 20) << 16);
+    }
+    return true;
+  }
+  void ExpectExtracted(const std::string& base) {
+    for (auto& n : names) EXPECT_EQ(ReadAll(fs::path(base) / n), ReadAll(dir / "in" / n)) << n;
+  }
+};
+
+}  // namespace
+
+TEST_F(SpanTest, SetOfManyVolumesIsListedExtractedAndJoined) {
+  fs::create_directories(dir / "out");
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 20000), 5);
+  EXPECT_EQ(zip->ErrCode(), 0) << zip->Message();
+  // Numbered volumes, none larger than asked, no archive under the name itself.
+  std::vector<std::string> vols = Files(dir / "out");
+  ASSERT_GE(vols.size(), 10u);
+  for (size_t i = 0; i < vols.size(); ++i) {
+    char want[32];
+    snprintf(want, sizeof want, "set%03zu.zip", i + 1);
+    EXPECT_EQ(vols[i], want);
+    EXPECT_LE(fs::file_size(dir / "out" / vols[i]), 20000u);
+  }
+  EXPECT_TRUE(Files(dir / "tmp").empty());
+  // The last volume names the set: listed and extracted byte for byte.
+  zip->ExtrOptions = {ExtrDirNames};
+  EXPECT_EQ(ExtractTo(P("out/" + vols.back()), P("x")), 5);
+  EXPECT_TRUE(zip->Spanned());
+  EXPECT_EQ(zip->Count(), 5);
+  ExpectExtracted(P("x"));
+  EXPECT_TRUE(Files(dir / "tmp").empty());
+
+  // A first volume that would end inside a local header is closed before it.
+  zip->AddOptions = {AddDirNames, AddRecurseDirs};
+  ASSERT_EQ(AddFiles(P("plain.zip"), {"*.*"}), 5);
+  std::vector<uint32_t> offsets;
+  for (int i = 0; i < zip->Count(); ++i) offsets.push_back(zip->DirEntry(i).LocalHeaderOffset);
+  for (uint32_t offset : offsets) {
+    if (offset < 1000) continue;
+    fs::remove_all(dir / "v");
+    fs::create_directories(dir / "v");
+    zip->MaxVolumeSize = static_cast<int>(offset) + 4 + 15;
+    ASSERT_EQ(zip->WriteSpan(P("plain.zip"), P("v/set.zip")), 0);
+    EXPECT_TRUE(HeadersWhole(dir / "v")) << offset;
+  }
+
+  // Joined from the set's own name (its numbered volumes found): an archive Info-ZIP accepts.
+  AnsiString joined = P("joined");
+  EXPECT_EQ(zip->ReadSpan(P("out/set.zip"), joined), 0);
+  EXPECT_EQ(joined, P("joined.zip"));
+  EXPECT_EQ(Shell("unzip -t " + P("joined.zip")), 0);
+}
+
+TEST_F(SpanTest, InfoZipNamesAreJoinedByInfoZipAndItsSetsAreReadByOurs) {
+  fs::create_directories(dir / "out");
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 30000, {spCompatName}), 5);
+  std::vector<std::string> vols = Files(dir / "out");
+  ASSERT_GE(vols.size(), 5u);
+  EXPECT_EQ(vols.back(), "set.zip");
+  EXPECT_EQ(vols[0], "set.z01");
+  EXPECT_EQ(vols[vols.size() - 2], (vols.size() - 1 < 10 ? "set.z0" : "set.z") + std::to_string(vols.size() - 1));
+  // The add re-read the set through its last volume.
+  EXPECT_EQ(zip->Count(), 5);
+  EXPECT_EQ(Shell("cd " + P("out") + " && zip -s 0 set.zip --out ../joined.zip"), 0);
+  EXPECT_EQ(Shell("unzip -t " + P("joined.zip")), 0);
+  zip->ExtrOptions = {ExtrDirNames};
+  EXPECT_EQ(ExtractTo(P("out/set.zip"), P("x")), 5);
+  ExpectExtracted(P("x"));
+
+  // A set split by Info-ZIP (headers may run across its volumes) is read the same way.
+  fs::create_directories(dir / "iz");
+  ASSERT_EQ(Shell("cd " + P("in") + " && zip -0 -r -s 64k " + P("iz/set.zip") + " ."), 0);
+  ASSERT_TRUE(fs::exists(dir / "iz/set.z02"));
+  EXPECT_EQ(ExtractTo(P("iz/set.zip"), P("y")), 5);
+  ExpectExtracted(P("y"));
+  EXPECT_TRUE(Files(dir / "tmp").empty());
+}
+
+TEST_F(SpanTest, ExistingVolumesAreOverwrittenOnlyWhenConfirmed) {
+  fs::create_directories(dir / "out");
+  ASSERT_EQ(WriteSet(P("out/set.zip"), 60000), 5);
+  std::string first = ReadAll(dir / "out/set001.zip");
+  // Unattended, an existing volume stops the run.
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 0);
+  EXPECT_EQ(zip->ErrCode(), 11025);
+
+  // The status event sees the existing file; rejecting keeps it.
+  zip->Unattended = false;
+  WatchStatus();
+  answer = zdaReject;
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 0);
+  ASSERT_EQ(statusCalls.size(), 1u);
+  EXPECT_EQ(statusCalls[0], std::make_pair(1, P("out/set001.zip") + " same"));
+  EXPECT_EQ(zip->ErrCode(), 11007);
+  EXPECT_EQ(ReadAll(dir / "out/set001.zip"), first);
+  answer = zdaOk;
+  statusCalls.clear();
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 5);
+  EXPECT_GE(statusCalls.size(), 4u);
+
+  // Without the event the user is asked: "No" keeps the volume, "Yes" overwrites it.
+  zip->OnStatusDisk = nullptr;
+  std::vector<TDialogRequest> asked;
+  int reply = IDNO;
+  SetDialogHook([&](const TDialogRequest& r) -> std::optional<TDialogAnswer> {
+    asked.push_back(r);
+    return TDialogAnswer{reply};
+  });
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Caption, "Confirm");
+  EXPECT_EQ(asked[0].Text, "Overwrite previous file " + P("out/set001.zip"));
+  EXPECT_EQ(asked[0].Flags, unsigned(MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
+  reply = IDYES;
+  EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 5);
+  SetDialogHook(nullptr);
+}
+
+TEST_F(SpanTest, TooLittleRoomOnAVolumeAsksAgainOrCancels) {
+  // Less room than the smallest usable volume: the volume file is removed and the question
+  // answered; a retry with the limit lowered goes on.
+  zip->Unattended = false;
+  WatchStatus();
+  zip->AddOptions = {AddDirNames, AddRecurseDirs, AddDiskSpan};
+  zip->AddCompLevel = 0;
+  zip->MaxVolumeSize = 50000;
+  zip->MinFreeVolumeSize = 60000;
+  fullAnswer = zdaCancel;
+  EXPECT_EQ(AddFiles(P("set.zip"), {"*.*"}), 0);
+  EXPECT_EQ(zip->ErrCode(), 11007);
+  EXPECT_EQ(statusCalls.back(), std::make_pair(1, P("set001.zip") + " full"));
+  EXPECT_FALSE(fs::exists(dir / "set001.zip"));
+  EXPECT_TRUE(Files(dir / "tmp").empty());
+
+  struct TLower {
+    static void Status(void* self, TObject*, int, const AnsiString&, TZipDiskStatus s, TZipDiskAction& a) {
+      if (s.Contains(zdsNotEnoughSpace)) static_cast<TZipKeeper*>(self)->MinFreeVolumeSize = 1000;
+      a = zdaOk;
+    }
+  };
+  zip->OnStatusDisk = TZipStatusDiskEvent(&TLower::Status, zip.get());
+  zip->AddOptions = {AddDirNames, AddRecurseDirs, AddDiskSpan};
+  EXPECT_EQ(AddFiles(P("set.zip"), {"*.*"}), 5);
+  EXPECT_EQ(zip->ErrCode(), 0);
+  EXPECT_TRUE(fs::exists(dir / "set006.zip"));
+}
+
+TEST_F(SpanTest, BrokenSetsAreReportedAndLeaveNothingBehind) {
+  fs::create_directories(dir / "out");
+  ASSERT_EQ(WriteSet(P("out/set.zip"), 20000, {spCompatName}), 5);
+  fs::copy(dir / "out", dir / "good");
+  auto reset = [&] {
+    fs::remove_all(dir / "out");
+    fs::copy(dir / "good", dir / "out");
+    messages.clear();
+  };
+  auto extractFails = [&](int id) {
+    zip->ExtrOptions = {ExtrDirNames};
+    fs::remove_all(dir / "x");
+    EXPECT_EQ(ExtractTo(P("out/set.zip"), P("x")), 0);
+    EXPECT_EQ(zip->ErrCode(), id) << zip->Message();
+    EXPECT_TRUE(Files(dir / "x").empty());
+    EXPECT_TRUE(Files(dir / "tmp").empty());
+  };
+  // A volume missing.
+  fs::remove(dir / "out/set.z03");
+  extractFails(11001);
+  EXPECT_NE(zip->Message().find("set.z03"), std::string::npos);
+  // Two volumes swapped: the first one is not the start of a set.
+  reset();
+  fs::rename(dir / "out/set.z01", dir / "out/t");
+  fs::rename(dir / "out/set.z02", dir / "out/set.z01");
+  fs::rename(dir / "out/t", dir / "out/set.z02");
+  extractFails(11031);
+  // The last volume missing, the first present.
+  reset();
+  fs::remove(dir / "out/set.zip");
+  AnsiString joined;
+  EXPECT_EQ(zip->ReadSpan(P("out/set.zip"), joined), -9);
+  EXPECT_EQ(zip->ErrCode(), 11002);
+  EXPECT_TRUE(joined.empty());
+
+  // A numbered last volume whose end record names another disk.
+  fs::remove_all(dir / "out");
+  fs::create_directories(dir / "out");
+  ASSERT_EQ(WriteSet(P("out/n.zip"), 20000), 5);
+  std::vector<std::string> vols = Files(dir / "out");
+  std::string last = ReadAll(dir / "out" / vols.back());
+  size_t eoc = last.rfind("PK\x05\x06");
+  last[eoc + 4] = static_cast<char>(last[eoc + 4] + 1);
+  WriteAll(dir / "out" / vols.back(), last);
+  EXPECT_EQ(zip->ReadSpan(P("out/n.zip"), joined), -9);
+  EXPECT_EQ(zip->ErrCode(), 11036);
+  // A central header naming an entry that no volume holds.
+  last[eoc + 4] = static_cast<char>(last[eoc + 4] - 1);
+  WriteAll(dir / "out" / vols.back(), last);
+  for (size_t i = vols.size(); i-- > 0;) {
+    std::string v = ReadAll(dir / "out" / vols[i]);
+    size_t central = v.find("PK\x01\x02");
+    if (central == std::string::npos) continue;
+    v[central + 46] = '#';
+    WriteAll(dir / "out" / vols[i], v);
+    break;
+  }
+  EXPECT_EQ(zip->ReadSpan(P("out/n.zip"), joined), -7);
+  EXPECT_EQ(zip->ErrCode(), 11026);
+  EXPECT_TRUE(Files(dir / "tmp").empty());
+
+  // Refused before anything is written: a self-extractor, freshening.
+  zip->AddOptions = {AddDiskSpan};
+  EXPECT_EQ(AddFiles(P("s.exe"), {P("in/a.txt")}), 0);
+  EXPECT_EQ(zip->ErrCode(), 11041);
+  zip->AddOptions = {AddDiskSpanErase, AddFreshen};
+  EXPECT_EQ(AddFiles(P("s.zip"), {P("in/a.txt")}), 0);
+  EXPECT_EQ(zip->ErrCode(), 10303);
+  EXPECT_TRUE(zip->SpanOptions.Contains(spWipeFiles));
+}
