@@ -3,9 +3,9 @@
 // the HTML highlighter attached), beside glibc's iconv over the same bytes in the same run. The
 // editor brings the highlighter's ranges beyond the visible lines up to date in idle time; a
 // second figure includes that scan, forced by reading the last line's range. Each conversion is
-// one undo step holding the text as it was: the undo list is emptied between rounds (untimed),
-// and the undo and redo of one conversion are timed on their own, with the memory the step
-// holds.
+// one undo step holding the text as it was: its Undo and Redo are timed in every round, and the
+// peak memory of one conversion with its Undo and Redo is given beyond what the process held
+// with the page loaded, beside iconv's peak over the same bytes.
 #include <iconv.h>
 
 #include <cstdio>
@@ -76,13 +76,40 @@ int main(int argc, char** argv) {
   bench_program::Started();
   form->Show();
   ProcessMessages();
-  form->SrcEdit1->SetText(text);
-  AnsiString first = form->SrcEdit1->Lines()->Get(1);
-
-  // Three rounds, alternating directions so that every round converts the same letters.
-  std::vector<double> koding, scanned, iconvs;
-  std::string converted;
   TSrcEditStringList* store = form->SrcEdit1->Lines();
+  const long empty = bench_mem::ResidentKb();
+  form->SrcEdit1->SetText(text);
+  store->GetRange(store->Count() - 1);
+  AnsiString first = store->Get(1);
+  const long loaded = bench_mem::ResidentKb();
+
+  // Memory first, before anything the timed rounds free could be reused: the peak of iconv
+  // beyond the loaded page, then the peak of one conversion with its undo and
+  // redo beyond what the process held with the page loaded.
+  long iconvPeak = -1;
+  bool peaks = bench_mem::ResetPeak();
+  {
+    std::string out;
+    IconvPass(text, out);
+    iconvPeak = bench_mem::PeakSinceResetKb();
+  }
+  const long beforeStep = bench_mem::ResidentKb();
+  peaks = bench_mem::ResetPeak() && peaks;
+  form->Koding(cpWIN, cpKOI);
+  form->SrcEdit1->Undo();
+  form->SrcEdit1->Redo();
+  const long stepPeak = bench_mem::PeakSinceResetKb();
+  AnsiString koi = store->Get(1);
+  form->SrcEdit1->ClearUndo();
+  form->Koding(cpKOI, cpWIN);
+  form->SrcEdit1->ClearUndo();
+  store->GetRange(store->Count() - 1);
+
+  // Rounds of conversion, undo and redo, each beside iconv; the text goes back to Windows-1251
+  // between rounds (untimed) so that every round converts the same letters.
+  std::vector<double> koding, scanned, iconvs, undos, redos;
+  std::string converted;
+  bool undone = true, redone = true;
   const int rounds = bench_quick::Pick(5, 2);
   for (int r = 0; r < rounds; ++r) {
     form->SrcEdit1->ClearUndo();
@@ -92,46 +119,54 @@ int main(int argc, char** argv) {
     store->GetRange(store->Count() - 1);
     scanned.push_back(bench_doc::Now() - t);
     iconvs.push_back(IconvPass(text, converted));
+    t = bench_doc::Now();
+    form->SrcEdit1->Undo();
+    undos.push_back(bench_doc::Now() - t);
+    undone = undone && store->Get(1) == first && store->Count() == lines;
+    t = bench_doc::Now();
+    form->SrcEdit1->Redo();
+    redos.push_back(bench_doc::Now() - t);
+    redone = redone && store->Get(1) == koi && store->Count() == lines;
     form->SrcEdit1->ClearUndo();
     form->Koding(cpKOI, cpWIN);
     store->GetRange(store->Count() - 1);
   }
-  // One conversion taken back and made again; what its undo step holds in memory.
-  form->SrcEdit1->ClearUndo();
-  long before = bench_mem::ResidentKb();
-  form->Koding(cpWIN, cpKOI);
-  long held = bench_mem::ResidentKb() - before;
-  AnsiString koi = form->SrcEdit1->Lines()->Get(1);
-  double t = bench_doc::Now();
-  form->SrcEdit1->Undo();
-  double undo = bench_doc::Now() - t;
-  bool undone = form->SrcEdit1->Lines()->Get(1) == first && form->SrcEdit1->Lines()->Count() == lines;
-  t = bench_doc::Now();
-  form->SrcEdit1->Redo();
-  double redo = bench_doc::Now() - t;
-  bool redone = form->SrcEdit1->Lines()->Get(1) == koi && form->SrcEdit1->Lines()->Count() == lines;
-  form->SrcEdit1->ClearUndo();
-  form->Koding(cpKOI, cpWIN);
-  form->SrcEdit1->ClearUndo();
   // The conversion did what iconv does.
+  form->SrcEdit1->ClearUndo();
   form->Koding(cpWIN, cpKOI);
-  AnsiString got = form->SrcEdit1->Lines()->Get(1);
+  AnsiString got = store->Get(1);
   size_t eol = converted.find("\r\n");
   size_t eol2 = converted.find("\r\n", eol + 2);
-  bool same = got == converted.substr(eol + 2, eol2 - eol - 2) && first != got;
+  bool same = got == converted.substr(eol + 2, eol2 - eol - 2) && first != got && koi == got;
 
   double k = bench_doc::Median(koding), ks = bench_doc::Median(scanned), i = bench_doc::Median(iconvs);
+  double u = bench_doc::Median(undos), re = bench_doc::Median(redos);
   std::printf("document: %.1f MB, %d lines (medians of %d interleaved rounds; min %.1f ms Koding, %.1f ms iconv), "
               "%s\n",
               mb, lines, rounds, bench_doc::Min(koding) * 1e3, bench_doc::Min(iconvs) * 1e3, bench_load::LoadAverage().c_str());
-  std::printf("Koding 1251 -> KOI8-R  %8.1f ms  %8.1f MB/s\n", k * 1e3, mb / k);
-  std::printf("  with every range     %8.1f ms  %8.1f MB/s  (ratio to iconv %.2fx)\n", ks * 1e3, mb / ks, i / ks);
+  std::printf("Koding 1251 -> KOI8-R  %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx)\n", k * 1e3, mb / k, i / k);
+  std::printf("  with every range     %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx)\n", ks * 1e3, mb / ks, i / ks);
+  std::printf("Undo of the conversion %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx, time to Koding's %.2fx)\n",
+              u * 1e3, mb / u, i / u, u / k);
+  std::printf("Redo of the conversion %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx, time to Koding's %.2fx)\n",
+              re * 1e3, mb / re, i / re, re / k);
   std::printf("iconv  1251 -> KOI8-R  %8.1f ms  %8.1f MB/s\n", i * 1e3, mb / i);
-  std::printf("throughput ratio (Koding / iconv): %.2fx   results agree: %s\n", i / k, same ? "yes" : "NO");
-  std::printf("undo of one conversion %8.1f ms, redo %8.1f ms (text back: %s, again: %s); the undo step holds "
-              "%.1f MB resident, %.2fx the document; peak resident %.1f MB\n",
-              undo * 1e3, redo * 1e3, undone ? "yes" : "NO", redone ? "yes" : "NO", held / 1e3,
-              held * 1e3 / static_cast<double>(text.size()), bench_mem::PeakKb() / 1e3);
+  std::printf("results agree: %s; undo gives the text back: %s; redo converts again: %s\n", same ? "yes" : "NO",
+              undone ? "yes" : "NO", redone ? "yes" : "NO");
+  // The memory figures are KiB; megabytes here are 10^6 bytes, as the document's size.
+  auto megabytes = [](long kb) { return static_cast<double>(kb) * 1024 / 1e6; };
+  auto toDocument = [&](long kb) { return static_cast<double>(kb) * 1024 / static_cast<double>(text.size()); };
+  std::printf("memory (whole process, resident): loaded page %.1f MB (process %.1f MB)\n", megabytes(loaded - empty),
+              megabytes(loaded));
+  if (peaks) {
+    std::printf("  conversion + Undo + Redo: peak %.1f MB, %.1f MB beyond the loaded page = %.2fx the document\n",
+                megabytes(stepPeak), megabytes(stepPeak - beforeStep), toDocument(stepPeak - beforeStep));
+    std::printf("  iconv:                    peak %.1f MB, %.1f MB beyond the loaded page = %.2fx the document\n",
+                megabytes(iconvPeak), megabytes(iconvPeak - loaded), toDocument(iconvPeak - loaded));
+  } else {
+    std::printf("  peaks unknown: the system cannot reset the peak resident memory; process peak %.1f MB\n",
+                megabytes(bench_mem::PeakKb()));
+  }
   delete form;
   std::filesystem::remove_all(dir);
   bench_quick::Check(same, "results agree");
