@@ -80,12 +80,14 @@ AnsiString TranslitRus2Lat(const AnsiString& Text) {
 }
 
 AnsiString proper(const AnsiString& Text) {
-  AnsiString out = LowerCase(Text);
+  // Letters of both alphabets by the Windows-1251 case table, as the upper- and lower-case
+  // conversions take them, so that Russian words are capitalised as Latin ones are.
+  AnsiString out = AnsiLowerCase(Text);
   bool wordStart = true;
   for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
+    if (IsCharAlpha(c)) {
       if (wordStart) {
-        c = static_cast<char>(c - 'a' + 'A');
+        c = AnsiUpperChar(c);
         wordStart = false;
       }
     } else if (c != '\'') {

@@ -7,8 +7,9 @@
 // Each Russian letter replaced by its Latin spelling ("Щука" -> "Shchuka"); other characters
 // copied.
 AnsiString TranslitRus2Lat(const AnsiString& Text);
-// Latin letters lower-cased, then the first Latin letter of every word raised; a word starts
-// after any character but a Latin letter or the apostrophe ("o'neil" -> "O'neil").
+// Letters lower-cased, then the first letter of every word raised, Russian and Latin alike by the
+// Windows-1251 case table; a word starts after any character but a letter or the apostrophe
+// ("o'neil" -> "O'neil", "ёжик" -> "Ёжик").
 AnsiString proper(const AnsiString& Text);
 // The Roman numeral of Number: empty for 0 and for negative numbers.
 AnsiString IntToRoman(int Number);

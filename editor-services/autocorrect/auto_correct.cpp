@@ -60,7 +60,7 @@ void TCustomSrcAutoCorrect::SetOptions(TAsSrcAutoCorrectOptions Value) {
 }
 
 AnsiString TCustomSrcAutoCorrect::SplitItem(const AnsiString& Item, bool Original) const {
-  size_t sep = Item.rfind(itemSepChar_);
+  size_t sep = Item.find(itemSepChar_);
   if (sep == AnsiString::npos) return Original ? Item : AnsiString();
   return Original ? Item.substr(0, sep) : Item.substr(sep + 1);
 }

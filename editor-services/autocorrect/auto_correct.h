@@ -53,8 +53,9 @@ public:
   TAutoCorrectEvent OnAutoCorrect;
   TNotifyEvent OnCorrected;
 
-  // The original (Original set) or the correction of an item: the text before or after its last
-  // separator. An item without the separator is all original.
+  // The original (Original set) or the correction of an item: the text before or after its first
+  // separator, so that a correction may hold the separator (an HTML attribute's "="), as the
+  // settings window writes and shows items. An item without the separator is all original.
   AnsiString SplitItem(const AnsiString& Item, bool Original) const;
   // The 0-based position of Word in Text from Start, or -1. Whole words are delimited by the
   // characters 0 to 32; without CaseSensitive both sides are compared upper-cased.

@@ -277,6 +277,12 @@ TEST_F(ActionsTest, ActionBarsAndContextMenusHoldTheirActions) {
   EXPECT_EQ(codes->Items(0)->DisplayCaption(), "&Windows -> KOI8-R");
   EXPECT_EQ(codes->Items(10)->DisplayCaption(), "DOS -> ISO");
   EXPECT_EQ(codes->Items(16)->DisplayCaption(), "R&us -> Translit");
+  // The help page names the code pages the submenu converts between, and no other.
+  std::string captions;
+  for (int i = 0; i < codes->Count(); ++i) captions += codes->Items(i)->DisplayCaption() + "\n";
+  std::string help = ReadFile(fs::path(VT_TEST_DATA_DIR) / "help" / "index.htm");
+  for (const char* page : {"DOS", "ISO", "KOI8-R", "Windows", "Macintosh", "UTF"})
+    EXPECT_EQ(help.find(page) != std::string::npos, captions.find(page) != std::string::npos) << page;
 
   TMenuItem* p1 = main->PopupMenu1->Items();
   ASSERT_EQ(p1->Count(), 3);

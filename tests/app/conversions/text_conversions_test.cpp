@@ -24,8 +24,9 @@ TEST(TextConversions, CapitalisedWords) {
   EXPECT_EQ(proper("abc1def"), "Abc1Def");
   EXPECT_EQ(proper(""), "");
   EXPECT_EQ(proper("'quoted' x-ray"), "'Quoted' X-Ray");
-  // Cyrillic letters stay as they are but start a new word.
-  EXPECT_EQ(U(proper(W1251("ПРИВЕТabc мир"))), "ПРИВЕТAbc мир");
+  // Russian words by the same case table, «ё» included; a mixed word is one word.
+  EXPECT_EQ(U(proper(W1251("съешь же ЕЩЁ этих булок, ёжик"))), "Съешь Же Ещё Этих Булок, Ёжик");
+  EXPECT_EQ(U(proper(W1251("ПРИВЕТabc мир д'артаньян 2х"))), "Приветabc Мир Д'артаньян 2Х");
 }
 
 TEST(TextConversions, RomanNumerals) {

@@ -78,9 +78,11 @@ TEST_F(Typing, UndoTakesTheCorrectionBack) {
   EXPECT_EQ(Text(), W1251("тоесть"));
 }
 
-TEST_F(Typing, ItemsSplitAtTheLastSeparatorAndAWordWithoutOneIsRemoved) {
-  Type("a=b lonely ");
-  EXPECT_EQ(Text(), "c  ");
+TEST_F(Typing, ItemsSplitAtTheFirstSeparatorAndAWordWithoutOneIsRemoved) {
+  // As the settings window writes and shows them: word, "=", then a replacement that may hold "=".
+  ac->Items()->Add(W1251("ссыл=<a href=\"\">"));
+  Type("a lonely ссыл ");
+  EXPECT_EQ(Text(), W1251("b=c  <a href=\"\"> "));
 }
 
 TEST_F(Typing, OnlyAWordEndWithAWordFiresTheEvent) {
