@@ -222,6 +222,10 @@ TCustomForm::~TCustomForm() {
   }
   // Owned components go while the form is still a form (their windows live in it).
   DestroyComponents();
+  // The frame outlives this destructor (the window control's goes last), and closing it sends
+  // deactivation and focus events: the watcher must not hand them to a form that is gone.
+  delete static_cast<TFormWatcher*>(watcher_);
+  watcher_ = nullptr;
   gScreen.forms_.erase(std::remove(gScreen.forms_.begin(), gScreen.forms_.end(), this), gScreen.forms_.end());
   if (Application->MainForm() == this) Application->SetMainForm(nullptr);
 }

@@ -109,7 +109,7 @@ bool OpenWithDesktop(const AnsiString& Target, const std::string& url) {
     running.erase(p);
     p->deleteLater();
   };
-  QObject::connect(p, &QProcess::errorOccurred, p, [p, Target, done](QProcess::ProcessError e) {
+  QObject::connect(p, &QProcess::errorOccurred, p, [Target, done](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart) return;
     done();
     ReportFailedOpen(Target, oeNotStarted, 0);

@@ -107,7 +107,7 @@ TEST(DialogControls, KeyboardVisitsTheTabStopsAndArrowsChooseInAGroup) {
   TForm f(nullptr);
   f.SetFormBorderStyle(bsDialog);
   f.SetBounds(0, 0, 360, 300);
-  auto add = [&f](auto* c, TWinControl* parent, int top) {
+  auto add = [](auto* c, TWinControl* parent, int top) {
     c->SetParent(parent);
     c->SetBounds(8, top, 150, 22);
     return c;

@@ -42,8 +42,9 @@ const char* const kEmptySkeleton[] = {
     "    <!--Текст страницы пишите здесь-->",
     "   </TD>",
     "  </TR>",
-    "  <TR><TD><FONT size=1 color=\"#808080\">Copyright by <A href=\"mailto:\"><FONT size=1 "
-    "color=\"#808080\"></FONT></A>. All rights reserved.</FONT></TD></TR>",
+    // One line, written in two pieces.
+    ("  <TR><TD><FONT size=1 color=\"#808080\">Copyright by <A href=\"mailto:\"><FONT size=1 "
+     "color=\"#808080\"></FONT></A>. All rights reserved.</FONT></TD></TR>"),
     " </TABLE>",
     "</BODY>",
     "</HTML>",

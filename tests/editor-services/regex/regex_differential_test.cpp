@@ -18,7 +18,7 @@ struct Generated {
 
 class PatternGenerator {
 public:
-  PatternGenerator(uint32_t seed, bool multiline) : rng_(seed), multiline_(multiline) {}
+  explicit PatternGenerator(uint32_t seed) : rng_(seed) {}
 
   std::string Pattern() {
     groups_ = 0;
@@ -99,7 +99,6 @@ private:
   }
 
   std::mt19937 rng_;
-  bool multiline_;
   int groups_ = 0;
   std::vector<int> closedNonEmpty_;
 };
@@ -132,7 +131,7 @@ struct Variant {
 };
 
 void RunVariant(const Variant& v, int patterns, int inputsPerPattern) {
-  PatternGenerator gen(v.seed, v.multiline);
+  PatternGenerator gen(v.seed);
   std::mt19937 rng(v.seed * 7 + 1);
   uint32_t options = PCRE2_DOLLAR_ENDONLY;
   if (v.caseless) options |= PCRE2_CASELESS;
