@@ -168,6 +168,16 @@ TEST_F(SpanTest, SetOfManyVolumesIsListedExtractedAndJoined) {
   joined = P("k-joined");
   EXPECT_EQ(zip->ReadSpan(P("k/set.zip"), joined), 0) << zip->Message();
   EXPECT_EQ(Shell("unzip -t " + P("k-joined.zip")), 0);
+  // One that would need more volumes than a set holds (65,535) is refused before the first.
+  fs::create_directories(dir / "m");
+  zip->MaxVolumeSize = 16;
+  zip->MinFreeVolumeSize = 1;
+  EXPECT_EQ(zip->WriteSpan(P("r.zip"), P("m/set.zip")), -7);
+  EXPECT_EQ(zip->ErrCode(), 11048);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Превышен предел многотомного архива. Архив " + P("m/set.zip") +
+                                            " не разбит на тома: в наборе не больше 65 535 томов, а томов по 16 байт ему "
+                                            "нужно больше. Ничего не записано.");
+  EXPECT_TRUE(Files(dir / "m").empty());
 }
 
 TEST_F(SpanTest, InfoZipNamesAreJoinedByInfoZipAndItsSetsAreReadByOurs) {

@@ -149,6 +149,10 @@ AnsiString SpanRefusal(TSpanRefusal What, const AnsiString& Name, const AnsiStri
       return Format(W1251("Архив %s не разбит на тома: на тома разбиваются %s, а файл %s в нём записан с размером или "
                           "смещением от 4 ГБ. Ничего не записано."),
                     {Set, archives, Name});
+    case TSpanRefusal::Volumes:
+      return Format(W1251("Архив %s не разбит на тома: в наборе не больше 65 535 томов, а томов по %s байт ему нужно "
+                          "больше. Ничего не записано."),
+                    {Set, Name});
     case TSpanRefusal::SetEntry:
       return Format(W1251("Набор томов %s не прочитан: из томов собираются %s, а файл %s в нём записан с размером или "
                           "смещением от 4 ГБ."),

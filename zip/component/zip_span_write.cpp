@@ -376,6 +376,10 @@ int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFil
         throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::ArchiveEntry, SetSlash(ZipTextToAnsi(central.substr(46, nameLen)), false),
                                             spanName_));
     }
+    // A set holds 65,535 volumes at most: an archive that volumes of the largest size allowed
+    // could not hold in as many is refused before the first volume is made.
+    if (MaxVolumeSize > 0 && (static_cast<uint64_t>(st.st_size) + 4 - 1) / static_cast<uint64_t>(MaxVolumeSize) >= 0xFFFF)
+      throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::Volumes, IntToStr(MaxVolumeSize), spanName_));
     SeekInput(0, 11008);
     TMZipDataList list(static_cast<size_t>(count));
 
