@@ -2,6 +2,7 @@
 // from one, and the integration buttons.
 #include "app/settings/settings_window.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/input_simulation.h"
@@ -176,12 +177,19 @@ TEST_F(SettingsTest, RestoreOfTheSettingsFileRecordsTheProgramFolder) {
   EXPECT_NE(ini.find("MyPath=" + program.string()), std::string::npos);
 }
 
-TEST_F(SettingsTest, BackupIntoAFolderThatCannotBeWrittenLeavesNoArchive) {
+TEST_F(SettingsTest, BackupIntoAFolderThatCannotBeWrittenLeavesNoArchiveAndSaysWhy) {
+  // Why the system refuses a new file there.
+  int probe = ::open("/sys/vt-backup-probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_LT(probe, 0);
+  std::string why = AnsiToUtf8(SysErrorMessage(errno));
+  int before = dialogs.Count(dkMessageBox);
   dialogs.Answer(IDOK, "/sys/vt-backup.zip");
   setup->BackUp->Click();
   EXPECT_FALSE(fs::exists("/sys/vt-backup.zip"));
   EXPECT_EQ(setup->ZipKeeper1->ErrCode(), 10101);
-  EXPECT_NE(LastMessage(), "Настройки сохранены");
+  // Said once: what failed, on which archive, and why.
+  EXPECT_EQ(dialogs.Count(dkMessageBox) - before, 1);
+  EXPECT_EQ(LastMessage(), "Ошибка библиотеки архивации. Не удаётся записать архив \"/sys/vt-backup.zip\". " + why);
 }
 
 TEST_F(SettingsTest, IntegrationWritesTheRegistryAndADesktopEntry) {

@@ -42,22 +42,35 @@ TEST_F(ZipEndRecordTest, AZip64EndRecordBesideRealValuesIsUsedByBothReaders) {
   }
 }
 
-TEST_F(ZipEndRecordTest, ACommentThatRunsPastTheEndIsTakenAsFarAsItGoes) {
+TEST_F(ZipEndRecordTest, ACommentThatRunsPastTheEndIsTakenAsFarAsItGoesAndReported) {
   WriteAll(dir / "in/a.txt", "some text");
   zip->RootDir = P("in");
-  ASSERT_EQ(AddFiles(P("cut.zip"), {"a.txt"}), 1);
-  // The end record is the archive's last 22 bytes; its comment length says 10 more follow.
-  std::string raw = ReadAll(dir / "cut.zip");
-  raw[raw.size() - 2] = 10;
-  WriteAll(dir / "cut.zip", raw);
-  ASSERT_EQ(Shell("unzip -tq " + P("cut.zip")), 0);
-  messages.clear();
-  zip->SetZipFileName(P("cut.zip"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
-  EXPECT_EQ(zip->ErrCode(), 0);
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(ExtractTo(P("cut.zip"), P("x")), 1);
-  EXPECT_EQ(ReadAll(dir / "x/a.txt"), "some text");
+  ASSERT_EQ(AddFiles(P("whole.zip"), {"a.txt"}), 1);
+  const std::string whole = ReadAll(dir / "whole.zip");
+  // The end record is the archive's last 22 bytes and its comment length says 10 more follow;
+  // or the comment's last byte is gone.
+  std::string none = whole;
+  none[none.size() - 2] = 10;
+  std::string commented = whole;
+  commented[commented.size() - 2] = 7;
+  commented += "comment";
+  for (auto [cut, comment] : {std::pair{none, std::string()}, std::pair{commented.substr(0, commented.size() - 1), std::string("commen")}}) {
+    WriteAll(dir / "cut.zip", cut);
+    // Info-ZIP warns of the damage (exit status 1) and reads the entries.
+    EXPECT_EQ(Shell("unzip -t " + P("cut.zip")) >> 8, 1);
+    messages.clear();
+    zip->SetZipFileName(P("cut.zip"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(zip->ZipComment(), comment);
+    EXPECT_EQ(zip->ErrCode(), 11023);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(AnsiToUtf8(messages[0].second), "Архив повреждён: его комментарий обрезан.");
+    zip->ExtrOptions = {ExtrTest};
+    EXPECT_EQ(ExtractTo(P("cut.zip"), P("x")), 1);
+    zip->ExtrOptions = {ExtrOverWrite};
+    EXPECT_EQ(ExtractTo(P("cut.zip"), P("x")), 1);
+    EXPECT_EQ(ReadAll(dir / "x/a.txt"), "some text");
+  }
 }
 
 TEST_F(ZipEndRecordTest, DeclaredSizesAreReadInBlocksOfBoundedSize) {

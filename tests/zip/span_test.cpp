@@ -149,6 +149,35 @@ TEST_F(SpanTest, SetOfManyVolumesIsListedExtractedAndJoined) {
   EXPECT_EQ(zip->ReadSpan(P("out/set.zip"), joined), 0);
   EXPECT_EQ(joined, P("joined.zip"));
   EXPECT_EQ(Shell("unzip -t " + P("joined.zip")), 0);
+
+  // More than 999 volumes: numbered on in four digits, and read back from the last one and from
+  // the set's name.
+  WriteAll(dir / "r/r.bin", Data(1200000, 9));
+  ASSERT_EQ(Shell("cd " + P("r") + " && zip -q -0 ../r.zip r.bin"), 0);
+  fs::create_directories(dir / "k");
+  zip->MaxVolumeSize = 1000;
+  ASSERT_EQ(zip->WriteSpan(P("r.zip"), P("k/set.zip")), 0) << zip->Message();
+  size_t count = Files(dir / "k").size();
+  ASSERT_GT(count, 1000u);
+  ASSERT_TRUE(fs::exists(dir / "k/set1000.zip"));
+  std::string lastVolume = "k/set" + std::to_string(count) + ".zip";
+  ASSERT_TRUE(fs::exists(dir / lastVolume));
+  zip->ExtrOptions = {};
+  EXPECT_EQ(ExtractTo(P(lastVolume), P("kx")), 1) << zip->Message();
+  EXPECT_TRUE(ReadAll(dir / "kx/r.bin") == ReadAll(dir / "r/r.bin"));
+  joined = P("k-joined");
+  EXPECT_EQ(zip->ReadSpan(P("k/set.zip"), joined), 0) << zip->Message();
+  EXPECT_EQ(Shell("unzip -t " + P("k-joined.zip")), 0);
+  // One that would need more volumes than a set holds (65,535) is refused before the first.
+  fs::create_directories(dir / "m");
+  zip->MaxVolumeSize = 16;
+  zip->MinFreeVolumeSize = 1;
+  EXPECT_EQ(zip->WriteSpan(P("r.zip"), P("m/set.zip")), -7);
+  EXPECT_EQ(zip->ErrCode(), 11048);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Превышен предел многотомного архива. Архив " + P("m/set.zip") +
+                                            " не разбит на тома: в наборе не больше 65 535 томов, а томов по 16 байт ему "
+                                            "нужно больше. Ничего не записано.");
+  EXPECT_TRUE(Files(dir / "m").empty());
 }
 
 TEST_F(SpanTest, InfoZipNamesAreJoinedByInfoZipAndItsSetsAreReadByOurs) {
@@ -425,9 +454,35 @@ TEST_F(SpanTest, BrokenSetsAreReportedAndLeaveNothingBehind) {
   zip->AddCompLevel = 6;
   EXPECT_EQ(AddFiles(P("big/set.zip"), {P("in/a.txt"), P("big/huge.bin")}), 0);
   EXPECT_EQ(zip->ErrCode(), 11048) << zip->Message();
-  EXPECT_NE(zip->Message().find("huge.bin"), std::string::npos);
+  const std::string limit = "меньше 4 ГБ без 64 МБ (4 227 858 432 байт)";
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Превышен предел многотомного архива. Файл " + P("big/huge.bin") +
+                                            " не разбит на тома: на тома разбиваются файлы " + limit +
+                                            ", а этот файл не меньше. Ничего не записано.");
   EXPECT_EQ(Files(dir / "big"), std::vector<std::string>{"huge.bin"});
   EXPECT_TRUE(Files(dir / "tmp").empty());
+  // So are files that together would take the set there, each of them below the limit: at once,
+  // not one of them read.
+  fs::remove(dir / "big/huge.bin");
+  for (const char* part : {"big/1.bin", "big/2.bin", "big/3.bin"}) {
+    std::ofstream(dir / part).close();
+    fs::resize_file(dir / part, 1536ull << 20);
+  }
+  int started = 0;
+  zip->OnProgress = TZipProgressEvent(+[](void* count, TObject* sender, ProgressType type, const AnsiString&, uint64_t) {
+    if (type != NewFile) return;
+    ++*static_cast<int*>(count);
+    static_cast<TZipKeeper*>(sender)->Cancel = true;
+  }, &started);
+  zip->AddCompLevel = 0;
+  EXPECT_EQ(AddFiles(P("big/set.zip"), {P("big/*.bin")}), 0);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(zip->ErrCode(), 11048) << zip->Message();
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Превышен предел многотомного архива. Файлы для архива " + P("big/set.zip") +
+                                            " не разбиты на тома: на тома разбиваются файлы, которые вместе " + limit +
+                                            ", а эти файлы вместе не меньше. Ничего не записано.");
+  EXPECT_EQ(Files(dir / "big"), (std::vector<std::string>{"1.bin", "2.bin", "3.bin"}));
+  EXPECT_TRUE(Files(dir / "tmp").empty());
+  zip->OnProgress = nullptr;
   // A set whose first entry has its sizes in Zip64 fields, as Info-ZIP writes a file of 4 GB:
   // refused before anything is joined.
   reset();
@@ -449,7 +504,10 @@ TEST_F(SpanTest, BrokenSetsAreReportedAndLeaveNothingBehind) {
   }
   ASSERT_TRUE(found);
   extractFails(11048);
-  EXPECT_NE(zip->Message().find(name.substr(name.find_last_of('/') + 1)), std::string::npos);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Превышен предел многотомного архива. Набор томов " + P("out/set.zip") +
+                                            " не прочитан: из томов собираются архивы меньше 4 ГБ (меньше 4 294 967 295 байт), а файл " +
+                                            name + " в нём записан с размером или смещением от 4 ГБ.");
 }
 
 TEST_F(SpanTest, AnEarlierErrorIsNotReportedAfterASpannedAddSucceeds) {

@@ -162,6 +162,7 @@ int TZipKeeper::RunDispatch(int Action, int32_t& v1, int64_t& v2, TZipCallbackRe
     case kcbMessage:
       message_ = text;
       if (v1 != 0) {
+        runSysError_ = static_cast<int>(v2);
         errCode_ = v1 & 0xFF;
         if (errCode_ == 9 && !eventError_.empty()) message_ = "Exception in Event " + eventError_;
         fullErrCode_ = v1;

@@ -154,8 +154,10 @@ bool TZipKeeper::OpenEOC(const AnsiString& FileName, bool RaiseErrors) {
         std::memcpy(eoc_, &buf[static_cast<size_t>(i)], 22);
         int64_t commentLen = Le16(eoc_ + 20);
         int64_t expectedEnd = i + 22 + commentLen;
-        // A comment that runs past the end is taken as far as it goes; the archive ends with the
-        // file. Only data after the comment moves the archive's end.
+        // A comment that runs past the end is taken as far as it goes and the archive ends with
+        // the file: the entries are read, the damage is reported. Only data after the comment
+        // moves the archive's end.
+        if (expectedEnd > window) ShowZipMessage(11023, AnsiString());
         if (expectedEnd < window) {
           archiveEnd_ += expectedEnd - window;
           bool padding = size % 512 == 0 && size - archiveEnd_ < 512 && size > archiveEnd_;

@@ -235,15 +235,18 @@ void TZipKeeper::RunAdd(const AnsiString& Archive) {
     rec.Excludes = excludes.empty() ? nullptr : excludes.data();
     rec.Check = kParamsCheck;
     eventError_.clear();
+    runSysError_ = 0;
     successCnt_ = zipDll_->Exec(&rec);
     if (successCnt_ < 0) {
       successCnt_ = 0;
-      ShowZipMessage(10101, "fatal Dll error");
+      ShowZipMessage(10101, RunFailure(Archive));
     }
-    // A file too large for the volumes was refused before anything was written; said as the
+    // A file, or files together, too large for the volumes were refused before anything was
+    // written (the library names the file, or nothing for the files together); said as the
     // other refusals of a spanned add are.
     if (!cleanup.temporary.empty() && successCnt_ == 0 && errCode_ == kzeSpanSize)
-      ShowZipMessage(11048, " " + message_);
+      ShowExceptionError(EZipKeeper(11048, message_.empty() ? SpanRefusal(TSpanRefusal::Files, zipFileName_)
+                                                            : SpanRefusal(TSpanRefusal::File, message_)));
     if (!cleanup.temporary.empty() && successCnt_ > 0) {
       int r;
       TRunError runError = SaveRunError();
@@ -353,10 +356,11 @@ void TZipKeeper::ExtExtract() {
       rec.Specs = specs.empty() ? nullptr : specs.data();
       rec.Check = kParamsCheck;
       eventError_.clear();
+      runSysError_ = 0;
       successCnt_ = unzDll_->Exec(&rec);
       if (successCnt_ < 0) {
         successCnt_ = 0;
-        ShowZipMessage(10101, "fatal Dll error");
+        ShowZipMessage(10101, RunFailure(archive));
       }
     } catch (const EZipKeeper& e) {
       ShowExceptionError(e);

@@ -139,6 +139,17 @@ void TZipKeeper::ShowZipMessage(int Id, const AnsiString& Extra) {
   CallEvent(OnMessage, this, 0, text);
 }
 
+AnsiString TZipKeeper::RunFailure(const AnsiString& Archive) const {
+  if (runSysError_ != 0) {
+    const char* what = errCode_ == kzeOpen   ? "Не удаётся открыть архив \"%s\". %s"
+                       : errCode_ == kzeRead ? "Не удаётся прочитать архив \"%s\". %s"
+                                             : "Не удаётся записать архив \"%s\". %s";
+    return Format(W1251(what), {Archive, SysErrorMessage(runSysError_)});
+  }
+  // Without the system's reason the library's own words say more than nothing.
+  return errCode_ != 0 && !message_.empty() ? message_ : AnsiString("fatal Dll error");
+}
+
 void TZipKeeper::ShowExceptionError(const EZipKeeper& E) {
   errCode_ = E.ResId;
   AnsiString text = ZipLoadStr(E.ResId);

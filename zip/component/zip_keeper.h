@@ -179,8 +179,8 @@ public:
   // The end of a spanning run's batch: progress off, the end-of-batch callback.
   void EndSpanBatch();
   // The file name of volume Disk (0-based) of the set FileName names, the last one being
-  // LastDisk (-1 while unknown); StripDigits first removes the three characters before the
-  // extension (FileName names a numbered volume).
+  // LastDisk (-1 while unknown); StripDigits first removes the number before the extension
+  // (FileName names the last volume, numbered: three digits, more past volume 999).
   AnsiString VolumeName(const AnsiString& FileName, int Disk, int LastDisk, bool StripDigits) const;
 
   // The directory reader's parts shared with volume handling.
@@ -251,6 +251,10 @@ private:
   uint64_t totalSize_ = 0, totalDone_ = 0, itemSize_ = 0, itemDone_ = 0;
   AnsiString itemName_;
   AnsiString eventError_;
+  // The system's error number the library gave with its last failure (0: none), and what a run
+  // on Archive that failed reports of it: what failed, on which archive and why.
+  int runSysError_ = 0;
+  AnsiString RunFailure(const AnsiString& Archive) const;
   std::string extraData_;
   TPasswordButton lastPasswordAnswer_ = pwbOk;
 

@@ -79,7 +79,7 @@ const std::unordered_map<int, const char*>& Table() {
       {11020, "Ошибка чтения описателя данных файла в архиве."},
       {11021, "Ошибка чтения данных файла в архиве."},
       {11022, "Ошибка чтения комментария в оглавлении архива."},
-      {11023, "Ошибка чтения комментария архива."},
+      {11023, "Архив повреждён: его комментарий обрезан."},
       {11024, "Ошибка при работе с многотомным архивом: "},
       {11025, "Нужен ответ пользователя, но вопросы отключены."},
       {11026, "Файл не найден в списке томов:"},
@@ -102,7 +102,7 @@ const std::unordered_map<int, const char*>& Table() {
       {11045, "Это не последний том многотомного архива; откройте последний том."},
       {11046, "Вставьте диск %.1d"},
       {11047, "оглавление архива"},
-      {11048, "Файлы и архивы от 4 ГБ и больше не разбиваются на тома:"},
+      {11048, "Превышен предел многотомного архива. %s"},
       {11101, "Стереть диск "},
       {11102, "Подтверждение"},
   };
@@ -126,4 +126,40 @@ AnsiString WithZipArgument(const AnsiString& Text, const AnsiString& StrArg, con
     }
   }
   return Text + " " + (StrArg.empty() ? NumArg : StrArg);
+}
+
+AnsiString SpanRefusal(TSpanRefusal What, const AnsiString& Name, const AnsiString& Set) {
+  // Cut into volumes: files below 4 GB less 64 MB, together too (their data is compressed before
+  // its size is known and may grow a little), archives below 4 GB. Read: sets whose joined
+  // archive stays below 4 GB.
+  const AnsiString files = W1251("меньше 4 ГБ без 64 МБ (4 227 858 432 байт)");
+  const AnsiString archives = W1251("архивы меньше 4 ГБ (меньше 4 294 967 295 байт)");
+  switch (What) {
+    case TSpanRefusal::File:
+      return Format(W1251("Файл %s не разбит на тома: на тома разбиваются файлы %s, а этот файл не меньше. Ничего не записано."),
+                    {Name, files});
+    case TSpanRefusal::Files:
+      return Format(W1251("Файлы для архива %s не разбиты на тома: на тома разбиваются файлы, которые вместе %s, а эти "
+                          "файлы вместе не меньше. Ничего не записано."),
+                    {Name, files});
+    case TSpanRefusal::Archive:
+      return Format(W1251("Архив %s не разбит на тома: на тома разбиваются %s, а этот архив не меньше. Ничего не записано."),
+                    {Set, archives});
+    case TSpanRefusal::ArchiveEntry:
+      return Format(W1251("Архив %s не разбит на тома: на тома разбиваются %s, а файл %s в нём записан с размером или "
+                          "смещением от 4 ГБ. Ничего не записано."),
+                    {Set, archives, Name});
+    case TSpanRefusal::Volumes:
+      return Format(W1251("Архив %s не разбит на тома: в наборе не больше 65 535 томов, а томов по %s байт ему нужно "
+                          "больше. Ничего не записано."),
+                    {Set, Name});
+    case TSpanRefusal::SetEntry:
+      return Format(W1251("Набор томов %s не прочитан: из томов собираются %s, а файл %s в нём записан с размером или "
+                          "смещением от 4 ГБ."),
+                    {Set, archives, Name});
+    case TSpanRefusal::SetWhole:
+      break;
+  }
+  return Format(W1251("Набор томов %s не прочитан: из томов собираются %s, а архив из этих томов был бы не меньше."),
+                {Set, archives});
 }

@@ -104,10 +104,11 @@ int TZipKeeper::GetLastVolume(const AnsiString& FileName, bool MayBeMissing, Ans
   try {
     CheckDrive(FileName);
     if (!FileExists(FileName)) {
-      // The numbered volumes of the name: the last one that exists holds the end record.
+      // The numbered volumes of the name: the last one that exists holds the end record. Past
+      // volume 999 the numbers take four and five digits, up to the set's largest, 65535.
       AnsiString stem = ChangeFileExt(FileName, "");
       char num[16];
-      for (int k = 1; k <= 999; ++k) {
+      for (int k = 1; k <= 0xFFFF; ++k) {
         snprintf(num, sizeof num, "%.3d", k);
         if (!FileExists(stem + num + ".zip")) break;
         Found = stem + num + ".zip";
@@ -199,14 +200,15 @@ int TZipKeeper::ReadSpan(const AnsiString& InFileName, AnsiString& OutFilePath) 
         var.resize(static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32));
         ReadInput(var.data(), var.size(), 11017);
         std::string name = var.substr(0, Get16(h + 28));
-        if (zipfmt::CentralNeedsZip64(h)) throw EZipKeeper(11048, SetSlash(ZipTextToAnsi(name), false));
+        if (zipfmt::CentralNeedsZip64(h))
+          throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::SetEntry, SetSlash(ZipTextToAnsi(name), false), InFileName));
         MZipData& d = list.Add(name);
         d.ComprSize = Get32(h + 20);
         total += var.size() + d.ComprSize;
         // Its local header (with a data descriptor at most), data and central header.
         joinedSize += 30 + name.size() + d.ComprSize + 16 + 46 + var.size();
       }
-      if (joinedSize >= 0xFFFFFFFF) throw EZipKeeper(11048, last);
+      if (joinedSize >= 0xFFFFFFFF) throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::SetWhole, AnsiString(), InFileName));
 
       joinedFd = OpenZipFile(OutFilePath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (joinedFd < 0) throw EZipKeeper(11009, OutFilePath);
@@ -304,9 +306,11 @@ int TZipKeeper::ReadSpan(const AnsiString& InFileName, AnsiString& OutFilePath) 
       Set16(eoc + 10, zip64 ? 0xFFFF : static_cast<uint32_t>(count));
       Set32(eoc + 12, static_cast<uint32_t>(std::min<uint64_t>(newDirEnd - newDirOffset, 0xFFFFFFFF)));
       Set32(eoc + 16, static_cast<uint32_t>(newDirOffset));
+      // A comment the last volume's end cut off (reported when its end record was read) goes on
+      // as far as it goes.
+      Set16(eoc + 20, static_cast<uint32_t>(comment.size()));
       joined.Write(eoc, 22, 11030);
-      if (comment.size() != Get16(eoc + 20)) throw EZipKeeper(11023, true);
-      joined.Write(comment.data(), comment.size(), 11023);
+      joined.Write(comment.data(), comment.size(), 11030);
     }
   } catch (const std::exception&) {
     result = SpanFailure();

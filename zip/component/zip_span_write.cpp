@@ -33,9 +33,18 @@ constexpr size_t kCopyBlock = 1 << 20;
 void Set16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = v >> 8 & 0xFF; }
 void Set32(uint8_t* p, uint32_t v) { Set16(p, v & 0xFFFF), Set16(p + 2, v >> 16); }
 
+// The number a volume's name carries: Disk + 1 in three digits at least, so that a set of more
+// than 999 volumes goes on with four and five.
+std::string VolumeNumber(int Disk) {
+  char num[16];
+  snprintf(num, sizeof num, "%.3d", Disk + 1);
+  return num;
+}
+
 // The name the writer gives volume Disk (0-based) of the set FileName names, save the last one
-// of Info-ZIP's naming; StripDigits first removes the three characters before the extension.
-AnsiString NumberedVolume(const AnsiString& FileName, int Disk, bool Compat, bool StripDigits) {
+// of Info-ZIP's naming; StripDigits first removes the number before the extension, as many
+// digits as it takes (the last volume, LastDisk, has the longest).
+AnsiString NumberedVolume(const AnsiString& FileName, int Disk, bool Compat, bool StripDigits, int LastDisk) {
   char num[16];
   if (Compat) {
     snprintf(num, sizeof num, ".z%.2d", Disk + 1);
@@ -43,9 +52,11 @@ AnsiString NumberedVolume(const AnsiString& FileName, int Disk, bool Compat, boo
   }
   AnsiString ext = ExtractFileExt(FileName);
   AnsiString stem = FileName.substr(0, FileName.size() - ext.size());
-  if (StripDigits) stem.resize(stem.size() >= 3 ? stem.size() - 3 : 0);
-  snprintf(num, sizeof num, "%.3d", Disk + 1);
-  return stem + num + ext;
+  if (StripDigits) {
+    size_t digits = VolumeNumber(std::max(LastDisk, Disk)).size();
+    stem.resize(stem.size() >= digits ? stem.size() - digits : 0);
+  }
+  return stem + VolumeNumber(Disk) + ext;
 }
 
 // Whether Name is one the writer gives a volume of the set FileName names, in either naming.
@@ -58,7 +69,7 @@ bool IsNumberedVolume(const AnsiString& FileName, const AnsiString& Name) {
     for (size_t digits = 1; digits <= 5 && digits <= end; ++digits) {
       if (!isdigit(static_cast<unsigned char>(Name[end - digits]))) break;
       int disk = std::stoi(Name.substr(end - digits, digits)) - 1;
-      if (disk >= 0 && disk <= 0xFFFE && NumberedVolume(FileName, disk, compat, false) == Name) return true;
+      if (disk >= 0 && disk <= 0xFFFE && NumberedVolume(FileName, disk, compat, false, disk) == Name) return true;
     }
   }
   return false;
@@ -118,7 +129,7 @@ void TZipKeeper::SpanMessage(const AnsiString& Text) { Dispatch(kcbMessage, 0, 0
 AnsiString TZipKeeper::VolumeName(const AnsiString& FileName, int Disk, int LastDisk, bool StripDigits) const {
   bool compat = SpanOptions.Contains(spCompatName);
   if (compat && Disk == LastDisk) return ChangeFileExt(FileName, ".zip");
-  return NumberedVolume(FileName, Disk, compat, StripDigits);
+  return NumberedVolume(FileName, Disk, compat, StripDigits, LastDisk);
 }
 
 std::vector<std::string> TZipKeeper::OwnVolumes(const AnsiString& FileName) {
@@ -349,7 +360,7 @@ int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFil
     readingSet_ = false;
     // Volumes hold no Zip64 values: an entry or an archive that needs them is refused before
     // the first volume is made.
-    if (dirStart >= 0xFFFFFFFF) throw EZipKeeper(11048, spanName_);
+    if (dirStart >= 0xFFFFFFFF) throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::Archive, AnsiString(), spanName_));
     SeekInput(static_cast<int64_t>(dirStart), 11008);
     std::string central;
     for (uint64_t k = 0; k < count; ++k) {
@@ -361,8 +372,14 @@ int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFil
       bool zip64 = zipfmt::CentralNeedsZip64(h);
       central.resize(46 + nameLen + rest);
       ReadInput(central.data() + 46, nameLen + rest, 11013);
-      if (zip64) throw EZipKeeper(11048, SetSlash(ZipTextToAnsi(central.substr(46, nameLen)), false));
+      if (zip64)
+        throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::ArchiveEntry, SetSlash(ZipTextToAnsi(central.substr(46, nameLen)), false),
+                                            spanName_));
     }
+    // A set holds 65,535 volumes at most: an archive that volumes of the largest size allowed
+    // could not hold in as many is refused before the first volume is made.
+    if (MaxVolumeSize > 0 && (static_cast<uint64_t>(st.st_size) + 4 - 1) / static_cast<uint64_t>(MaxVolumeSize) >= 0xFFFF)
+      throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::Volumes, IntToStr(MaxVolumeSize), spanName_));
     SeekInput(0, 11008);
     TMZipDataList list(static_cast<size_t>(count));
 
@@ -432,7 +449,9 @@ int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFil
       lastDisk = diskNr_;
       WriteSplit(header.data(), static_cast<int64_t>(header.size()), static_cast<int64_t>(header.size()));
     }
-    if (comment.size() != Get16(eoc + 20)) throw EZipKeeper(11023, true);
+    // A comment the archive's end cut off (reported when the end record was read) goes on as far
+    // as it goes.
+    Set16(eoc + 20, static_cast<uint32_t>(comment.size()));
     // A set of 65,535 entries or more carries the Zip64 end record and its locator, kept on the
     // last volume together with the end record.
     bool zip64 = count >= 0xFFFF;

@@ -81,6 +81,14 @@ struct ZipDirEntry {
 AnsiString ZipMessageText(int Id);
 AnsiString WithZipArgument(const AnsiString& Text, const AnsiString& StrArg, const AnsiString& NumArg);
 
+// What a volume set's size limit refused, said with the limit of its direction: a file or the
+// files to be added into volumes (Name: the file, or the set the files were for), an archive to
+// be cut into volumes (Set: the set; Name: an entry of it that is too large, or empty for the
+// archive as a whole; for more volumes than a set holds, the largest volume size allowed), or a
+// set to be read (Set: the set; Name: likewise). The argument of message 11048.
+enum class TSpanRefusal { File, Files, Archive, ArchiveEntry, Volumes, SetEntry, SetWhole };
+AnsiString SpanRefusal(TSpanRefusal What, const AnsiString& Name, const AnsiString& Set = AnsiString());
+
 // A failure of the zip component: a message id with an optional argument, shown when reported
 // unless DisplayMsg is 0.
 class EZipKeeper : public Exception {

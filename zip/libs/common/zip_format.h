@@ -254,7 +254,9 @@ public:
   bool Send(int32_t action, int32_t value1, int64_t value2, const std::string& text);
   // Sends an action and hands back the record for the answers.
   bool Ask(TZipCallbackRecord& rec, int32_t action, int32_t value1, int64_t value2, const std::string& text);
-  bool Message(int32_t error, const std::string& text) { return Send(kcbMessage, error, 0, text); }
+  // A message; for a failure, sysError is the system's error number behind it (0: none), sent as
+  // the message's second value.
+  bool Message(int32_t error, const std::string& text, int sysError = 0) { return Send(kcbMessage, error, sysError, text); }
   bool Cancelled() const { return cancelled_; }
   void SetCancelled() { cancelled_ = true; }
 

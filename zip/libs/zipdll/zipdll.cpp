@@ -113,7 +113,8 @@ private:
   bool ItemProgress(uint64_t bytes);
   bool ItemRest() { return ItemProgress(itemSize_); }
   bool WriteCentral();
-  bool Fail(int code, const std::string& text);
+  // Reports a failure that ends the run; err, when not 0, is the system's error number behind it.
+  bool Fail(int code, const std::string& text, int err = 0);
   void Verbose(const std::string& text) { if (p_->Verbose || p_->Trace) cb_.Message(0, text); }
 
   TZipParams* p_;
@@ -148,8 +149,8 @@ bool TZipRun::ItemProgress(uint64_t bytes) {
   return cb_.Send(kcbProgress, 0, static_cast<int64_t>(bytes), "");
 }
 
-bool TZipRun::Fail(int code, const std::string& text) {
-  cb_.Message(code, text);
+bool TZipRun::Fail(int code, const std::string& text, int err) {
+  cb_.Message(code, text, err);
   failed_ = true;
   return false;
 }
@@ -297,7 +298,7 @@ void TZipRun::Collect() {
 bool TZipRun::ReadOld() {
   std::string err;
   FILE* f = OpenRegularFile(archive_, err);
-  if (!f) return errno == ENOENT ? true : Fail(kzeOpen, "cannot open " + archive_ + ": " + err);
+  if (!f) return errno == ENOENT ? true : Fail(kzeOpen, "cannot open " + archive_ + ": " + err, errno == EINVAL ? 0 : errno);
   bool ok = ReadCentralDirectory(f, old_, err);
   fclose(f);
   if (!ok) return Fail(kzeFormat, "damaged archive " + archive_ + ": " + err);
@@ -404,7 +405,7 @@ TPacked TZipRun::PackGuarded(size_t i) const {
 }
 
 bool TZipRun::Out(const void* data, size_t n) {
-  if (n && fwrite(data, 1, n, out_) != n) return Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno));
+  if (n && fwrite(data, 1, n, out_) != n) return Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno), errno);
   offset_ += n;
   return true;
 }
@@ -590,7 +591,7 @@ TZipRun::TStream TZipRun::StreamEntry(TNewEntry& n, TWritten& w) {
   if (unreadable) {
     if (fflush(out_) != 0 || ftruncate(fileno(out_), static_cast<off_t>(headerPos)) != 0 ||
         fseeko(out_, static_cast<off_t>(headerPos), SEEK_SET) != 0) {
-      Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno));
+      Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno), errno);
       return TStream::Failed;
     }
     offset_ = headerPos;
@@ -606,7 +607,7 @@ TZipRun::TStream TZipRun::StreamEntry(TNewEntry& n, TWritten& w) {
   std::string fixed = LocalHeader(w.E, w.Zip64Local);
   if (fflush(out_) != 0 || fseeko(out_, static_cast<off_t>(headerPos), SEEK_SET) != 0 ||
       fwrite(fixed.data(), 1, fixed.size(), out_) != fixed.size() || fseeko(out_, 0, SEEK_END) != 0) {
-    Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno));
+    Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno), errno);
     return TStream::Failed;
   }
   return TStream::Written;
@@ -750,14 +751,25 @@ int32_t TZipRun::Run() {
     cb_.Message(kzeNothing, "nothing to do: " + archive_);
     return 0;
   }
-  // An archive to be cut into volumes holds no Zip64 values: a file that would need them is
-  // refused before anything is asked, read or written.
-  if (p_->Spanned)
-    for (auto& e : entries_)
-      if (!e.Dir && static_cast<uint64_t>(e.St.st_size) >= kZip64FileSize) {
+  // An archive to be cut into volumes holds no Zip64 values: a file that would need them, or
+  // files that together would take the archive there (their sizes and headers, as stored), are
+  // refused before anything is asked, read or written. The message names the file, or nothing
+  // for the files together.
+  if (p_->Spanned) {
+    uint64_t total = 0;
+    for (auto& e : entries_) {
+      uint64_t size = e.Dir ? 0 : static_cast<uint64_t>(e.St.st_size);
+      if (size >= kZip64FileSize) {
         cb_.Message(kzeSpanSize, e.Path);
         return 0;
       }
+      total += size + 30 + 46 + 2 * e.Name.size() + (e.Encrypt ? 12 : 0);
+    }
+    if (total >= kZip64FileSize) {
+      cb_.Message(kzeSpanSize, std::string());
+      return 0;
+    }
+  }
   if (!EnsurePasswords()) return 0;  // no password: nothing is written
   // A temporary archive beside the real one, renamed over it at the end.
   std::string folder = archive_.find('/') == std::string::npos ? "." : archive_.substr(0, archive_.find_last_of('/'));
@@ -765,13 +777,13 @@ int32_t TZipRun::Run() {
   temp_ = folder + "/.zip-XXXXXX";
   int fd = mkstemp(temp_.data());
   if (fd < 0) {
-    Fail(kzeWrite, "cannot create the archive in " + folder + ": " + strerror(errno));
+    Fail(kzeWrite, "cannot create the archive in " + folder + ": " + strerror(errno), errno);
     return -1;
   }
   out_ = fdopen(fd, "w+b");
   if (!out_) {
     close(fd);
-    Fail(kzeMemory, "cannot write " + archive_ + ": " + strerror(errno));
+    Fail(kzeMemory, "cannot write " + archive_ + ": " + strerror(errno), errno);
     return -1;
   }
   static thread_local std::vector<char> obuf(1 << 20);
@@ -828,7 +840,7 @@ int32_t TZipRun::Run() {
   }
   ok = ok && WriteCentral();
   ok = ok && fflush(out_) == 0 && fsync(fileno(out_)) == 0;
-  if (!ok && !failed_ && !cb_.Cancelled()) Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno));
+  if (!ok && !failed_ && !cb_.Cancelled()) Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno), errno);
   fclose(out_);
   out_ = nullptr;
   if (ok) {
@@ -842,7 +854,7 @@ int32_t TZipRun::Run() {
       chmod(temp_.c_str(), 0666 & ~um);
     }
     if (rename(temp_.c_str(), archive_.c_str()) != 0) {
-      Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno));
+      Fail(kzeWrite, "cannot write " + archive_ + ": " + strerror(errno), errno);
       ok = false;
     } else {
       temp_.clear();
