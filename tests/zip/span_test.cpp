@@ -168,6 +168,10 @@ TEST_F(SpanTest, SetOfManyVolumesIsListedExtractedAndJoined) {
   joined = P("k-joined");
   EXPECT_EQ(zip->ReadSpan(P("k/set.zip"), joined), 0) << zip->Message();
   EXPECT_EQ(Shell("unzip -t " + P("k-joined.zip")), 0);
+  // A middle volume opened alone is named by its whole number.
+  zip->SetZipFileName(P("k/set1005.zip"));
+  EXPECT_EQ(zip->ErrCode(), 11038);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Это том 1005 многотомного архива; откройте последний том.");
   // One that would need more volumes than a set holds (65,535) is refused before the first.
   fs::create_directories(dir / "m");
   zip->MaxVolumeSize = 16;

@@ -179,13 +179,23 @@ bool TZipKeeper::OpenEOC(const AnsiString& FileName, bool RaiseErrors) {
   close(eocFile_);
   eocFile_ = -1;
   if (!RaiseErrors) return false;
-  // Which volume of a spanned set this might be, from its extension (".Z01") or the three
-  // characters before the extension ("ARCH002.ZIP").
+  // Which volume of a spanned set this might be, from its extension (".Z01") or the digits before
+  // the extension: three, or up to five for a set of more than 999 volumes ("ARCH002.ZIP",
+  // "ARCH1005.ZIP").
   AnsiString ext = AnsiUpperCase(ExtractFileExt(FileName));
   AnsiString stem = ChangeFileExt(ExtractFileName(FileName), "");
   int d = 0;
-  if (ext.size() >= 2 && ext.compare(0, 2, ".Z") == 0) d = StrToIntDef(ext.substr(2), 0);
-  else if (stem.size() >= 3) d = StrToIntDef(stem.substr(stem.size() - 3), 0);
+  if (ext.size() > 2 && ext.compare(0, 2, ".Z") == 0 &&
+      ext.find_first_not_of("0123456789", 2) == AnsiString::npos) {
+    d = StrToIntDef(ext.substr(2), 0);
+  } else if (stem.size() >= 3) {
+    size_t digits = 0;
+    while (digits < stem.size() && digits < 5 && stem[stem.size() - 1 - digits] >= '0' &&
+           stem[stem.size() - 1 - digits] <= '9')
+      ++digits;
+    if (digits > 3 && StrToIntDef(stem.substr(stem.size() - digits), 0) > 65535) digits = 4;
+    d = StrToIntDef(stem.substr(stem.size() - std::max<size_t>(digits, 3)), 0);
+  }
   if (!firstVolume && d > 0) throw EZipKeeper(11038, d);
   if (!firstVolume) throw EZipKeeper(11036, true);
   if (d == 1) throw EZipKeeper(11037, true);
