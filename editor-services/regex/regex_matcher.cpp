@@ -98,11 +98,27 @@ inline uint64_t TRegexEngine::Pop() {
 }
 
 // Work is counted in eighths of a backtracking step: resuming a choice point is a step, making
-// one costs an eighth, and so does each character a repeat scans or skips.
+// one costs an eighth, and so does each character a repeat scans or skips and each character a
+// back-reference compares.
 inline void TRegexEngine::Step(int64_t eighths) {
   steps_ += eighths;
   if (steps_ > stepBound_) [[unlikely]]
     MatchFailure(reeMatchLimitExceeded);
+}
+
+// Whether the len characters at a are those at b (letter case aside when ci). A back-reference
+// compares as much text as its group captured, which may be most of the line, and it may be
+// tried at every count of a repeat before it: the characters compared count as those a repeat
+// scans, so that such work stays under the match limit too.
+bool TRegexEngine::SameText(const char* a, const char* b, ptrdiff_t len, bool ci) {
+  ptrdiff_t k = 0;
+  if (ci) {
+    while (k < len && (a[k] == b[k] || UC(a[k]) == invert_[UC(b[k])])) ++k;
+  } else {
+    while (k < len && a[k] == b[k]) ++k;
+  }
+  Step(k < len ? k + 1 : len);
+  return k == len;
 }
 
 // How many times the single-character node p matches from `from` on, at most max times (for a
@@ -155,16 +171,7 @@ int32_t TRegexEngine::RegRepeat(const uint8_t* p, const char* from, int32_t max)
       ptrdiff_t glen = endp_[n] - startp_[n];
       if (glen <= 0) return 0;  // handled by the caller
       const bool ci = *p == rxBackRefCI;
-      while (count < max && inputEnd_ - scan >= glen) {
-        bool same = true;
-        for (ptrdiff_t k = 0; k < glen; ++k) {
-          char a = scan[k], b = startp_[n][k];
-          if (a != b && !(ci && UC(a) == invert_[UC(b)])) {
-            same = false;
-            break;
-          }
-        }
-        if (!same) break;
+      while (count < max && inputEnd_ - scan >= glen && SameText(scan, startp_[n], glen, ci)) {
         scan += glen;
         ++count;
       }
@@ -411,10 +418,7 @@ bool TRegexEngine::MatchAt(const char* at) {
           if (!startp_[n] || !endp_[n]) goto fail;
           const ptrdiff_t glen = endp_[n] - startp_[n];
           if (glen < 0 || end - cur < glen) goto fail;
-          for (ptrdiff_t k = 0; k < glen; ++k) {
-            const char a = cur[k], b = startp_[n][k];
-            if (a != b && !(op == rxBackRefCI && UC(a) == invert_[UC(b)])) goto fail;
-          }
+          if (!SameText(cur, startp_[n], glen, op == rxBackRefCI)) goto fail;
           cur += glen;
           break;
         }

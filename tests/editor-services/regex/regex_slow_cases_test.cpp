@@ -35,6 +35,11 @@ TEST(RegexSlowCases, EndWithTheirResultOrTheLimitError) {
       {kDefault, "\\d\\w+\\s", std::string(100000, '7'), "error 2001"},
       {kDefault, "(?-s)(.*)x$", Words(300000, "x\r\n"), "none"},
       {kDefault, "(?-s)e.+\\r", Words(100000, "x\n"), "none"},
+      // A back-reference compares what its group captured at each count tried before it: a
+      // few hundred characters take the work of millions.
+      {kDefault, "(a*)\\1[bc]", std::string(300, 'a'), "error 2001"},
+      {kDefault, "(a+)\\1*[bc]", std::string(150, 'a'), "error 2001"},
+      {0x0F, "(a*)\\1[bc]", std::string(150, 'a') + std::string(150, 'A'), "error 2001"},
   };
   for (const SlowCase& c : cases) {
     TRegexEngine re;
