@@ -7,6 +7,8 @@
 // position, a loop counter or the loop depth that was changed after the choice point below it.
 // A failure pops entries, restoring what the undo records hold, until it reaches a choice point
 // and resumes there; the state is then exactly what it was when the choice was made.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -98,8 +100,10 @@ inline uint64_t TRegexEngine::Pop() {
 }
 
 // Work is counted in eighths of a backtracking step: resuming a choice point is a step, making
-// one costs an eighth, and so does each character a repeat scans or skips and each character a
-// back-reference compares.
+// one costs an eighth, and so do undoing a change on the way back, each character a repeat
+// scans or skips and each compare of a back-reference (SameText); an iteration that a counted
+// loop must make (below its minimum) is a step. Work that grows with the line or with the ways
+// tried is counted so, and the limit bounds the time of a search.
 inline void TRegexEngine::Step(int64_t eighths) {
   steps_ += eighths;
   if (steps_ > stepBound_) [[unlikely]]
@@ -108,16 +112,32 @@ inline void TRegexEngine::Step(int64_t eighths) {
 
 // Whether the len characters at a are those at b (letter case aside when ci). A back-reference
 // compares as much text as its group captured, which may be most of the line, and it may be
-// tried at every count of a repeat before it: the characters compared count as those a repeat
-// scans, so that such work stays under the match limit too.
+// tried at every count of a repeat before it, so its compares count against the match limit:
+// the characters are compared eight at a time while they agree byte for byte, and one by one
+// where they differ (in case, perhaps); each compare costs an eighth, as each character a
+// repeat scans does.
 bool TRegexEngine::SameText(const char* a, const char* b, ptrdiff_t len, bool ci) {
   ptrdiff_t k = 0;
-  if (ci) {
-    while (k < len && (a[k] == b[k] || UC(a[k]) == invert_[UC(b[k])])) ++k;
-  } else {
-    while (k < len && a[k] == b[k]) ++k;
+  int64_t compares = 0;
+  for (;;) {
+    for (; len - k >= 8; k += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + k, 8);
+      std::memcpy(&y, b + k, 8);
+      ++compares;
+      if (x != y) break;
+    }
+    // The next eight one by one, or the last few.
+    const ptrdiff_t from = k, stop = std::min(len, k + 8);
+    if (ci) {
+      while (k < stop && (a[k] == b[k] || UC(a[k]) == invert_[UC(b[k])])) ++k;
+    } else {
+      while (k < stop && a[k] == b[k]) ++k;
+    }
+    compares += k - from + (k < stop);
+    if (k < stop || k == len) break;
   }
-  Step(k < len ? k + 1 : len);
+  Step(compares);
   return k == len;
 }
 
@@ -462,6 +482,10 @@ bool TRegexEngine::MatchAt(const char* at) {
           // already reached.
           if (!markOf_.empty() && loopStack_[d] > lo && EmptyIteration(scan, cur)) goto fail;
           bool again = loopStack_[d] < lo;
+          // An iteration below the minimum leaves no choice point, so no resume pays for it;
+          // it costs a step of its own, or a loop such as (a){50000} tried at each position of
+          // a line would run its iterations without end in sight of the limit.
+          if (again) Step(kResumeCost);
           if (!again && loopStack_[d] < hi) {
             // Greedy: another iteration first, leaving the loop is the way back; lazy: the
             // other way round.
@@ -537,7 +561,9 @@ bool TRegexEngine::MatchAt(const char* at) {
       const uint32_t word = static_cast<uint32_t>(e);
       const uint32_t value = static_cast<uint32_t>(e >> 32);
       const uint32_t slot = word >> 4;
-      if ((word & 15u) < kUndoStart) Step(kResumeCost);
+      // Undoing a change costs an eighth: a path without choice points (the iterations of a
+      // counted loop below its minimum, each recording its groups) may leave many of them.
+      Step((word & 15u) < kUndoStart ? kResumeCost : kPushCost);
       switch (word & 15u) {
         case kUndoStart:
           startp_[slot] = value == kNoPos ? nullptr : PosOf(value);
