@@ -4,6 +4,8 @@
 // load. Every pattern is searched for all its matches; the match counts of the three must agree.
 // Then single long lines (10 KiB, 100 KiB, 1 MiB) with patterns that backtrack deeply or without
 // end, beside PCRE2: the time of one full search and its outcome (matches, or the work bound).
+// Last, back-references that compare without end on a run of one letter, with the time each
+// search takes to stop.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -226,6 +228,44 @@ void LongLines(const std::string& text) {
   }
 }
 
+// A back-reference after a repeat of the same letter on a run of «a» with no «b» or «c»: every
+// count of the repeat is tried at every start, and each try compares up to the whole capture,
+// so the work grows with the cube of the line. The engine's match limit counts the characters
+// compared and stops such a search with error 2001; PCRE2's interpreter (its default match
+// limit counts no compared characters) is timed on the shorter lines only, as on the longer
+// ones it takes minutes.
+void BackReferenceRuns() {
+  const char* exprs[] = {"(a*)\\1[bc]", "(a+)\\1*[bc]"};
+  const size_t pcreMax = bench_quick::Pick<size_t>(3000, 1000);
+  std::printf("\nback-references on a run of \"a\": the time to stop (the engine on a thread with "
+              "a 256 KB stack);\nPCRE2 interpreter up to %zu characters (%s)\n",
+              pcreMax, bench_load::LoadAverage().c_str());
+  std::printf("%-14s %10s %10s %10s  %-22s %s\n", "pattern", "size", "engine", "PCRE2",
+              "engine outcome", "PCRE2 outcome");
+  for (const char* expr : exprs) {
+    for (size_t size : {size_t{1000}, size_t{3000}, size_t{30000}, size_t{100000}}) {
+      if (bench_quick::On() && size > 1000) break;
+      const std::string line(size, 'a');
+      Result e = OnSmallStack([&] { return RunEngine(line, expr, false); });
+      std::string pcreTime = "-", pcreOutcome = "-";
+      if (size <= pcreMax) {
+        Result p = RunPcre(line, expr, PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY);
+        char t[32];
+        std::snprintf(t, sizeof t, "%8.3f s", p.seconds);
+        pcreTime = t;
+        pcreOutcome = Outcome(p);
+        bench_quick::Check(e.error == reeMatchLimitExceeded || (e.error == 0 && e.matches == p.matches),
+                           "back-reference outcomes agree");
+      }
+      std::printf("%-14s %6zu chr %8.3f s %10s  %-22s %s\n", expr, size, e.seconds, pcreTime.c_str(),
+                  Outcome(e).c_str(), pcreOutcome.c_str());
+      // Whatever the line, the engine stops well inside a second (a loose bound against a
+      // busy machine: the search used to run for many seconds).
+      if (!bench_quick::On()) bench_quick::Check(e.seconds < 1.0, "a back-reference search stops in time");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +329,9 @@ int main(int argc, char** argv) {
                 es.matches);
     bench_quick::Check(e.error == 0 && e.matches == p.matches && s.matches == es.matches, "match counts agree");
   }
-  if (only < 0) LongLines(text);
+  if (only < 0) {
+    LongLines(text);
+    BackReferenceRuns();
+  }
   return bench_quick::Status();
 }

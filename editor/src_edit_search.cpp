@@ -51,6 +51,18 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
   // Only a search in a column selection looks at columns; any other scope is whole lines
   // between its ends, whatever the selection mode.
   const bool columnScope = mode == smColumn && AOptions.Contains(soSelectedOnly);
+
+  // A search from the caret moves on past the current hit, the one the last search left
+  // selected, as a walk over a line from match to match does: forwards from the end of the
+  // selection, backwards from its start. Without a selection the current hit is the empty one
+  // at the caret, which is passed over; after a selection, an empty hit where it ends is the
+  // next one. A replace-all goes from the caret and takes the hit there too.
+  const bool stepPast = fromCursor && !AOptions.Contains(soSelectedOnly) && !replaceAll;
+  const bool passEmptyAtCaret = stepPast && !SelAvail();
+  const TBufferCoord caret = CaretXY();
+  TBufferCoord from = caret;
+  if (stepPast && SelAvail()) from = backwards ? BlockBegin() : BlockEnd();
+
   TBufferCoord start, end;
   if (AOptions.Contains(soSelectedOnly)) {
     start = BlockBegin();
@@ -65,15 +77,10 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     start = BufferCoord(1, 1);
     end = BufferCoord(lineLength(fLines->Count()) + 1, fLines->Count());
     if (fromCursor) {
-      if (backwards) end = CaretXY();
-      else start = CaretXY();
+      if (backwards) end = from;
+      else start = from;
     }
   }
-
-  // A search from the caret passes over an empty hit at the caret: the last search left the
-  // caret there, and finding the same spot again would never move on. A replace-all takes it.
-  const bool passEmptyAtCaret = fromCursor && !AOptions.Contains(soSelectedOnly) && !replaceAll;
-  const TBufferCoord caret = CaretXY();
 
   TSrcEditSearchCustom* engine = fSearchEngine;
   engine->SetOptions(AOptions);

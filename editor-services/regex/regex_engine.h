@@ -4,6 +4,7 @@
 // backtracking matcher that keeps its choice points on the heap (regex_matcher.cpp), the search
 // over an input (regex_engine.cpp), substitution templates and replace-all
 // (regex_substitute.cpp).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -254,6 +255,7 @@ private:
   void NextChunk();
   void TrimStack();
   void Step(int64_t eighths);
+  bool SameText(const char* a, const char* b, ptrdiff_t len, bool ci);
   bool EmptyIteration(const uint8_t* node, const char* cur);
   bool TakeAlternative(const uint8_t*& scan, const char* cur);
   bool StartDotLoop(const uint8_t*& scan, const char*& cur);

@@ -7,6 +7,8 @@
 // position, a loop counter or the loop depth that was changed after the choice point below it.
 // A failure pops entries, restoring what the undo records hold, until it reaches a choice point
 // and resumes there; the state is then exactly what it was when the choice was made.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -98,11 +100,45 @@ inline uint64_t TRegexEngine::Pop() {
 }
 
 // Work is counted in eighths of a backtracking step: resuming a choice point is a step, making
-// one costs an eighth, and so does each character a repeat scans or skips.
+// one costs an eighth, and so do undoing a change on the way back, each character a repeat
+// scans or skips and each compare of a back-reference (SameText); an iteration that a counted
+// loop must make (below its minimum) is a step. Work that grows with the line or with the ways
+// tried is counted so, and the limit bounds the time of a search.
 inline void TRegexEngine::Step(int64_t eighths) {
   steps_ += eighths;
   if (steps_ > stepBound_) [[unlikely]]
     MatchFailure(reeMatchLimitExceeded);
+}
+
+// Whether the len characters at a are those at b (letter case aside when ci). A back-reference
+// compares as much text as its group captured, which may be most of the line, and it may be
+// tried at every count of a repeat before it, so its compares count against the match limit:
+// the characters are compared eight at a time while they agree byte for byte, and one by one
+// where they differ (in case, perhaps); each compare costs an eighth, as each character a
+// repeat scans does.
+bool TRegexEngine::SameText(const char* a, const char* b, ptrdiff_t len, bool ci) {
+  ptrdiff_t k = 0;
+  int64_t compares = 0;
+  for (;;) {
+    for (; len - k >= 8; k += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + k, 8);
+      std::memcpy(&y, b + k, 8);
+      ++compares;
+      if (x != y) break;
+    }
+    // The next eight one by one, or the last few.
+    const ptrdiff_t from = k, stop = std::min(len, k + 8);
+    if (ci) {
+      while (k < stop && (a[k] == b[k] || UC(a[k]) == invert_[UC(b[k])])) ++k;
+    } else {
+      while (k < stop && a[k] == b[k]) ++k;
+    }
+    compares += k - from + (k < stop);
+    if (k < stop || k == len) break;
+  }
+  Step(compares);
+  return k == len;
 }
 
 // How many times the single-character node p matches from `from` on, at most max times (for a
@@ -155,16 +191,7 @@ int32_t TRegexEngine::RegRepeat(const uint8_t* p, const char* from, int32_t max)
       ptrdiff_t glen = endp_[n] - startp_[n];
       if (glen <= 0) return 0;  // handled by the caller
       const bool ci = *p == rxBackRefCI;
-      while (count < max && inputEnd_ - scan >= glen) {
-        bool same = true;
-        for (ptrdiff_t k = 0; k < glen; ++k) {
-          char a = scan[k], b = startp_[n][k];
-          if (a != b && !(ci && UC(a) == invert_[UC(b)])) {
-            same = false;
-            break;
-          }
-        }
-        if (!same) break;
+      while (count < max && inputEnd_ - scan >= glen && SameText(scan, startp_[n], glen, ci)) {
         scan += glen;
         ++count;
       }
@@ -411,10 +438,7 @@ bool TRegexEngine::MatchAt(const char* at) {
           if (!startp_[n] || !endp_[n]) goto fail;
           const ptrdiff_t glen = endp_[n] - startp_[n];
           if (glen < 0 || end - cur < glen) goto fail;
-          for (ptrdiff_t k = 0; k < glen; ++k) {
-            const char a = cur[k], b = startp_[n][k];
-            if (a != b && !(op == rxBackRefCI && UC(a) == invert_[UC(b)])) goto fail;
-          }
+          if (!SameText(cur, startp_[n], glen, op == rxBackRefCI)) goto fail;
           cur += glen;
           break;
         }
@@ -458,6 +482,10 @@ bool TRegexEngine::MatchAt(const char* at) {
           // already reached.
           if (!markOf_.empty() && loopStack_[d] > lo && EmptyIteration(scan, cur)) goto fail;
           bool again = loopStack_[d] < lo;
+          // An iteration below the minimum leaves no choice point, so no resume pays for it;
+          // it costs a step of its own, or a loop such as (a){50000} tried at each position of
+          // a line would run its iterations without end in sight of the limit.
+          if (again) Step(kResumeCost);
           if (!again && loopStack_[d] < hi) {
             // Greedy: another iteration first, leaving the loop is the way back; lazy: the
             // other way round.
@@ -533,7 +561,9 @@ bool TRegexEngine::MatchAt(const char* at) {
       const uint32_t word = static_cast<uint32_t>(e);
       const uint32_t value = static_cast<uint32_t>(e >> 32);
       const uint32_t slot = word >> 4;
-      if ((word & 15u) < kUndoStart) Step(kResumeCost);
+      // Undoing a change costs an eighth: a path without choice points (the iterations of a
+      // counted loop below its minimum, each recording its groups) may leave many of them.
+      Step((word & 15u) < kUndoStart ? kResumeCost : kPushCost);
       switch (word & 15u) {
         case kUndoStart:
           startp_[slot] = value == kNoPos ? nullptr : PosOf(value);

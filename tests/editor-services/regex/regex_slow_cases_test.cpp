@@ -35,6 +35,14 @@ TEST(RegexSlowCases, EndWithTheirResultOrTheLimitError) {
       {kDefault, "\\d\\w+\\s", std::string(100000, '7'), "error 2001"},
       {kDefault, "(?-s)(.*)x$", Words(300000, "x\r\n"), "none"},
       {kDefault, "(?-s)e.+\\r", Words(100000, "x\n"), "none"},
+      // A back-reference compares what its group captured at each count tried before it: a
+      // few thousand backtracking steps, and hundreds of millions of characters compared.
+      {kDefault, "^(a*)\\1[bc]", std::string(20000, 'a'), "error 2001"},
+      {kDefault, "^(a+)\\1*[bc]", std::string(5000, 'a'), "error 2001"},
+      {0x0F, "^(a*)\\1[bc]", std::string(10000, 'a') + std::string(10000, 'A'), "error 2001"},
+      // The iterations a counted loop must make leave no choice point, only its groups and its
+      // counter to restore: at each of the line's positions.
+      {kDefault, "(a){200}[bc]", std::string(1000, 'a'), "error 2001"},
   };
   for (const SlowCase& c : cases) {
     TRegexEngine re;

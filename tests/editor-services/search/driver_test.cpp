@@ -127,10 +127,31 @@ TEST_F(SearchDriver, FindsFromTheCaretInBothDirections) {
     for (int i = 0; i < 20 && Run(pattern, "", o) == 1; ++i) hits << ed->BlockBegin() << "-" << ed->BlockEnd() << " ";
     return hits.str();
   };
-  // (Forwards the empty hit after "xx" lies at the caret that "xx" left.)
+  // The walk is that over the line's matches, one after another, an empty one after "xx" too;
+  // backwards the same walk the other way.
   Text("axxb\r\nx");
-  EXPECT_EQ(walk("x*", BufferCoord(1, 1), {}), "(2,1)-(4,1) (5,1)-(5,1) (1,2)-(2,2) ");
+  EXPECT_EQ(walk("x*", BufferCoord(1, 1), {}), "(2,1)-(4,1) (4,1)-(4,1) (5,1)-(5,1) (1,2)-(2,2) (2,2)-(2,2) ");
   EXPECT_EQ(walk("x*", BufferCoord(2, 2), {soBackwards}), "(1,2)-(2,2) (5,1)-(5,1) (4,1)-(4,1) (2,1)-(4,1) (1,1)-(1,1) ");
+  // Each search moves on past the hit the last one selected, whichever the direction of either.
+  Text("<!DOCTYPE html>");
+  ed->SetCaretXY(BufferCoord(1, 1));
+  EXPECT_EQ(Run("!*", "", {soEntireScope}), 1);
+  EXPECT_EQ(ed->BlockBegin(), BufferCoord(1, 1));
+  std::ostringstream turns;
+  for (TSrcSearchOptions o : {TSrcSearchOptions{}, TSrcSearchOptions{soBackwards}, TSrcSearchOptions{},
+                              TSrcSearchOptions{}, TSrcSearchOptions{soBackwards}, TSrcSearchOptions{soBackwards},
+                              TSrcSearchOptions{}})
+    if (Run("!*", "", o) == 1) turns << ed->BlockBegin() << "-" << ed->BlockEnd() << " ";
+  EXPECT_EQ(turns.str(), "(2,1)-(3,1) (1,1)-(1,1) (2,1)-(3,1) (3,1)-(3,1) (2,1)-(3,1) (1,1)-(1,1) (2,1)-(3,1) ");
+  // A replace with a question for each hit asks about the same hits.
+  Ask();
+  answers.assign(20, raSkip);
+  ed->SetCaretXY(BufferCoord(1, 1));
+  EXPECT_EQ(Run("!*", "?", {soReplace, soReplaceAll, soPrompt}), 16);
+  EXPECT_EQ(prompts.size(), 16u);
+  EXPECT_EQ(prompts[1], (Prompt{1, 2}));
+  EXPECT_EQ(prompts[2], (Prompt{1, 3}));
+  ed->OnReplaceText = nullptr;
   Text("ab\r\n\r\ncd");
   EXPECT_EQ(walk("^", BufferCoord(1, 1), {}), "(1,2)-(1,2) (1,3)-(1,3) ");
   EXPECT_EQ(walk("$", BufferCoord(3, 3), {soBackwards}), "(1,2)-(1,2) (3,1)-(3,1) ");
