@@ -58,6 +58,11 @@ TEST_F(PreviewTest, PreviewShowsTheFileBesideTheDocumentAndDeletesItOnClose) {
   EXPECT_TRUE(main->Enabled());
   EXPECT_FALSE(fs::exists(file));
   EXPECT_NE(ReadFile(settings / "quorbex.ini").find("[TMainPreviewWindow]"), std::string::npos);
+  // The closed window keeps no page of the browser engine (its memory goes with it).
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(web->LocationURL(), "");
+  EXPECT_EQ(web->LocationName(), "");
+  EXPECT_FALSE(web->Busy());
 }
 
 TEST_F(PreviewTest, UntitledPreviewUnwritableFileAndFileAlreadyGone) {
