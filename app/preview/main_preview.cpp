@@ -215,6 +215,7 @@ TMainPreview::TMainPreview(TComponent* AOwner) : TForm(AOwner) {
 
   OnShow = TNotifyEvent(this, &TMainPreview::FormShow);
   OnHide = TNotifyEvent(this, &TMainPreview::FormHide);
+  OnClose = TCloseEvent(this, &TMainPreview::FormClose);
   RestoreFormPosition(this, kSettingsFileName);
 }
 
@@ -232,11 +233,17 @@ void TMainPreview::FormShow(TObject*) {
 }
 
 void TMainPreview::FormHide(TObject*) {
-  // The closed window keeps no page: the browser engine's memory for it goes.
-  WebBrowser1->ClosePage();
   SaveFormPosition(this, kSettingsFileName);
   Main->SetEnabled(true);
   DeletePreviewFile(file_);
+}
+
+void TMainPreview::FormClose(TObject*, TCloseAction& Action) {
+  // A closed preview is not shown again (each preview makes its own window): it goes, and with
+  // it the browser engine's page and the window's drawing surfaces, once the closing message is
+  // handled. Hidden first, so that the placement is saved and the file deleted as on any hide.
+  Hide();
+  Action = caFree;
 }
 
 void TMainPreview::WebBrowser1DocumentComplete(TObject*, const AnsiString& URL) {

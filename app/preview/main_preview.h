@@ -1,7 +1,7 @@
 #pragma once
 // The preview window: the page being edited, saved beside the document, shown in an embedded
 // browser with back, forward, home, reload, stop, print and exit; the file goes when the
-// window hides.
+// window hides, and the window itself, with its page, when it is closed.
 #include "platform/actions.h"
 #include "platform/forms.h"
 #include "platform/stdctrls.h"
@@ -39,6 +39,7 @@ public:
 
   void FormShow(TObject* Sender);
   void FormHide(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
   void WebBrowser1DocumentComplete(TObject* Sender, const AnsiString& URL);
   void BrvBackExecute(TObject* Sender);
   void BrvNextExecute(TObject* Sender);

@@ -5,12 +5,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPageLayout>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
-
-#include <algorithm>
-#include <vector>
+#include <malloc.h>
 
 #include "platform/dialogs.h"
 #include "platform/kernel.h"
@@ -53,11 +50,6 @@ QPageLayout JobLayout(TPrinter& job) {
 
 struct TWebBrowser::Impl {
   std::unique_ptr<TWebEngineView> view;
-  // Pages let go of (ClosePage), deleted once the event in progress is over: each holds the
-  // engine's page with its memory until then.
-  std::vector<std::unique_ptr<TWebEngineView>> closed;
-  // Counts the pages made and closed: the loading events of the page made last count while it is shown.
-  int pages = 0;
   bool loading = false;
   bool writingPdf = false;  // a PDF of the page is being written
   // The print job the engine writes its PDF for; it goes where the job's printer object sends it
@@ -66,33 +58,19 @@ struct TWebBrowser::Impl {
 
   void PdfWritten(bool ok);
 
-  bool AnyPage() const {
-    if (view && view->Widget()) return true;
-    for (const auto& v : closed)
-      if (v->Widget()) return true;
-    return false;
-  }
   // Lets the engine finish the PDF it is writing: it fails when the view goes meanwhile, and
   // writes one PDF at a time.
   void WaitForPdf() {
     QDeadlineTimer deadline(30000);
-    while (writingPdf && AnyPage() && !deadline.hasExpired())
+    while (writingPdf && view && view->Widget() && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   void DeleteView() {
-    if (!view && closed.empty()) return;
+    if (!view) return;
     WaitForPdf();
     view.reset();
-    closed.clear();
     writingPdf = false;
     job.reset();
-  }
-  // Deletes a page let go of (after the PDF it writes, if any).
-  void DeleteClosed(TWebEngineView* page) {
-    auto find = [&] { return std::find_if(closed.begin(), closed.end(), [&](const auto& v) { return v.get() == page; }); };
-    if (find() == closed.end()) return;
-    WaitForPdf();
-    if (auto it = find(); it != closed.end()) closed.erase(it);
   }
 };
 
@@ -101,24 +79,19 @@ TWebBrowser::TWebBrowser(TComponent* AOwner) : TWinControl(AOwner), impl_(std::m
 }
 
 TWebBrowser::~TWebBrowser() {
+  const bool hadPage = impl_->view != nullptr;
   impl_->DeleteView();
+  // The engine's page is large and made of many small blocks: what it freed goes back to the
+  // system now, so that a program that closed its pages does not keep their size.
+  if (hadPage) malloc_trim(0);
 }
 
 void TWebBrowser::CreateWnd() {
-  EngineModule();
+  TNewWebEngineView make = EngineModule();
   TWinControl::CreateWnd();
-  NewPage();
-}
-
-void TWebBrowser::NewPage() {
-  // Loading events count for the page shown only; a PDF is finished by whichever page writes it.
-  const int page = ++impl_->pages;
   TWebEngineView::Events events;
-  events.LoadStarted = [this, page] {
-    if (page == impl_->pages) impl_->loading = true;
-  };
-  events.LoadFinished = [this, page](bool) {
-    if (page != impl_->pages) return;
+  events.LoadStarted = [this] { impl_->loading = true; };
+  events.LoadFinished = [this](bool) {
     impl_->loading = false;
     GuardedCall(this, [this] { CallEvent(OnDocumentComplete, this, LocationURL()); });
   };
@@ -127,7 +100,7 @@ void TWebBrowser::NewPage() {
   };
   // The program's documents are Windows-1251 text: a page that names no charset is read as
   // such when the engine cannot tell its encoding.
-  impl_->view.reset(EngineModule()(Host()->Frame(), events, "windows-1251"));
+  impl_->view.reset(make(Host()->Frame(), events, "windows-1251"));
   Host()->SetNative(impl_->view->Widget());
 }
 
@@ -136,27 +109,8 @@ void TWebBrowser::DestroyWnd() {
   TWinControl::DestroyWnd();
 }
 
-void TWebBrowser::ClosePage() {
-  if (!impl_->view) return;
-  TWebEngineView* page = impl_->view.get();
-  impl_->closed.push_back(std::move(impl_->view));
-  ++impl_->pages;  // its loading events no longer count
-  impl_->loading = false;
-  if (QWidget* w = page->Widget()) {
-    w->hide();
-    Host()->SetNative(nullptr);
-    // The page may be handling the event that closes it (a key in the page): it goes when the
-    // event is over. Gone with its widget sooner (the window destroyed), it is not looked for.
-    Impl* impl = impl_.get();
-    QTimer::singleShot(0, w, [impl, page] { impl->DeleteClosed(page); });
-  } else {
-    impl_->closed.pop_back();
-  }
-}
-
 void TWebBrowser::Navigate(const AnsiString& URL) {
   HandleNeeded();
-  if (!impl_->view) NewPage();
   impl_->loading = true;
   impl_->view->Load(QUrl::fromEncoded(QByteArray::fromStdString(ShellTargetUrl(URL))));
 }

@@ -24,10 +24,6 @@ public:
 
   // Loads a URL or a file (program text; a name without a scheme is a local file).
   void Navigate(const AnsiString& URL);
-  // Lets go of the page shown, and of the engine's memory for it, once the event in progress is
-  // over (a PDF being written is finished first); the control shows nothing until the next
-  // Navigate, which makes a new page.
-  void ClosePage();
   void GoBack();
   void GoForward();
   void Refresh();
@@ -52,8 +48,6 @@ protected:
   void DestroyWnd() override;
 
 private:
-  // The engine's view of a new page in the control's window.
-  void NewPage();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -58,11 +58,9 @@ TEST_F(PreviewTest, PreviewShowsTheFileBesideTheDocumentAndDeletesItOnClose) {
   EXPECT_TRUE(main->Enabled());
   EXPECT_FALSE(fs::exists(file));
   EXPECT_NE(ReadFile(settings / "quorbex.ini").find("[TMainPreviewWindow]"), std::string::npos);
-  // The closed window keeps no page of the browser engine (its memory goes with it).
-  for (int i = 0; i < 5; ++i) ProcessMessages();
-  EXPECT_EQ(web->LocationURL(), "");
-  EXPECT_EQ(web->LocationName(), "");
-  EXPECT_FALSE(web->Busy());
+  // The closed window goes once the key is handled, and with it the browser engine's page.
+  for (int i = 0; i < 5 && MainPreview; ++i) ProcessMessages();
+  EXPECT_EQ(MainPreview, nullptr);
 }
 
 TEST_F(PreviewTest, UntitledPreviewUnwritableFileAndFileAlreadyGone) {
