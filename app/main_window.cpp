@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/data_folder.h"
 #include "app/settings/settings_window.h"
+#include "app/shared_lines.h"
 
 #include "app/dialogs/tag_dialog.h"
 #include "app/main_icons.h"
@@ -14,7 +15,6 @@
 #include "platform/system_metrics.h"
 
 #include <algorithm>
-#include <set>
 
 TMain* Main = nullptr;
 
@@ -57,32 +57,6 @@ AnsiString ReadWholeFile(const AnsiString& Name) {
 
 // The heading under which the notes of another window join the panel's.
 AnsiString OtherWindowNotesHeading() { return W1251("----- Заметки, сохранённые в другом окне программы -----"); }
-
-// The panel's notes with the lines of the file's notes that they lack (each line as often as
-// the file holds it more often than the panel), in the file's order, under a heading; blank
-// lines and earlier headings are not taken again.
-AnsiString MergedNotes(const AnsiString& Own, const AnsiString& Theirs) {
-  TStringList own, theirs;
-  own.SetText(Own);
-  theirs.SetText(Theirs);
-  std::multiset<AnsiString> have;
-  for (int i = 0; i < own.Count(); ++i) have.insert(own.Get(i));
-  const AnsiString heading = OtherWindowNotesHeading();
-  std::vector<AnsiString> added;
-  for (int i = 0; i < theirs.Count(); ++i) {
-    const AnsiString line = theirs.Get(i);
-    if (auto it = have.find(line); it != have.end()) {
-      have.erase(it);
-      continue;
-    }
-    if (Trim(line).empty() || line == heading) continue;
-    added.push_back(line);
-  }
-  if (added.empty()) return Own;
-  own.Add(heading);
-  for (const AnsiString& line : added) own.Add(line);
-  return own.Text();
-}
 
 // A field value of a mailto link: every delimiter a link reserves, and '%', percent-encoded, so
 // that a mail program takes the text whole ("&" would end the field, "#" the link, "+" would be
@@ -511,10 +485,42 @@ void TMain::FormClose(TObject*, TCloseAction& Action) {
     // A settings file that cannot be written must not keep the window from closing.
     Application->HandleException(this, &e);
   }
+  // Notes typed in the panel go only when the user says so.
+  if (!SaveNotesForClose()) {
+    Action = caNone;
+    return;
+  }
+  // Only the save prompt of this close goes without them.
+  struct TResetFlag {
+    bool& flag;
+    ~TResetFlag() { flag = false; }
+  } reset{closingWithoutNotes_};
   try {
     CheckFileSave();
   } catch (const EAbort&) {
     Action = caNone;
+  }
+}
+
+bool TMain::SaveNotesForClose() {
+  if (!Memo1->Modified()) return true;
+  try {
+    WriteNotes();
+    notesFailureShown_ = false;
+    return true;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    // As for an unsaved document: the user chooses, so that a folder that can never be written
+    // does not keep the program from closing either.
+    const AnsiString text = W1251("Заметки не удалось сохранить:") + "\r\n" + e.Message() + "\r\n\r\n" +
+                            W1251("Закрыть окно без них? Набранные заметки будут потеряны.");
+    if (MessageBox(this, text, W1251("Вопрос"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+      SetEnabled(true);
+      return false;
+    }
+    closingWithoutNotes_ = true;
+    return true;
   }
 }
 
@@ -578,6 +584,8 @@ void TMain::CheckFileSave() {
 }
 
 void TMain::SaveNotes() {
+  // The user chose to close without the notes that could not be written.
+  if (closingWithoutNotes_) return;
   // Only notes changed in the panel are written: unchanged ones are already on disk, and notes
   // that start-up never loaded must not be replaced by the empty panel. Unchanged ones follow
   // what another window saved meanwhile.
@@ -792,6 +800,7 @@ void TMain::LoadNotes() {
 bool TMain::TakeInNotes() {
   const AnsiString file = ProgramFile("notes.not");
   try {
+    TSharedFileUpdate update(file);
     if (!FileExists(file)) return false;
     const AnsiString text = ReadWholeFile(file);
     if (file == notesFile_ && text == notesOnDisk_) return false;
@@ -808,6 +817,8 @@ bool TMain::TakeInNotes() {
 
 void TMain::WriteNotes() {
   const AnsiString file = ProgramFile("notes.not");
+  // Read, compared and written as one step that no other window's save can slip into.
+  TSharedFileUpdate update(file);
   // A file that cannot be read is not written over: the error says why.
   if (FileExists(file)) {
     const AnsiString text = ReadWholeFile(file);
@@ -816,7 +827,10 @@ void TMain::WriteNotes() {
         TakeInNotes();
         return;
       }
-      Memo1->Lines()->SetText(MergedNotes(Memo1->Lines()->Text(), text));
+      const AnsiString heading = OtherWindowNotesHeading();
+      Memo1->Lines()->SetText(
+          MergedLines(file == notesFile_ && notesLoaded_ ? &notesOnDisk_ : nullptr, Memo1->Lines()->Text(), text,
+                      heading));
       // Until they are on disk, the merged notes are the user's unsaved ones.
       Memo1->SetModified(true);
     }

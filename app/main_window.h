@@ -219,10 +219,14 @@ private:
   // Tells, in one message, which documents have a copy left by a save that never finished.
   void ReportInterruptedSaves();
   void CreateSearchComponents();
+  // The notes typed in the panel, written on the way to closing; when they cannot be, the user
+  // is told why and asked whether to close without them. False: the window stays open.
+  bool SaveNotesForClose();
   // Writes the panel's notes. The notes file is shared by every window of the program: when it
   // changed since this window last read or wrote it, the panel takes the file's notes in
-  // instead if the user left the panel's alone, and otherwise keeps both, the lines of the file
-  // that the panel lacks added under a heading, so that no window's notes are lost.
+  // instead if the user left the panel's alone, and otherwise keeps both (MergedLines: where
+  // both changed the same lines, the other window's follow at the end under a heading), so that
+  // no window's notes are lost. Read, compared and written under the folder's update lock.
   void WriteNotes();
   // The file's notes taken into an unchanged panel when another window changed them; false
   // when the file is as this window left it (or cannot be read).
@@ -235,6 +239,8 @@ private:
   int lockKeysWatch_ = 0;  // the lock keys' watch (WatchLockKeys)
   std::unique_ptr<TIniFile> ini_;
   bool notesFailureShown_ = false;
+  // The user chose to close the window without the notes that could not be written.
+  bool closingWithoutNotes_ = false;
   // The notes file as this window last read or wrote it, and its name (empty: not yet).
   AnsiString notesFile_, notesOnDisk_;
   // What start-up got to: a step it skipped is not written back at the end.

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -696,4 +699,70 @@ bool GetFileIdentity(const std::string& Path, TFileIdentity& Id) {
   Id.mtime = st.st_mtim;
   Id.ctime = st.st_ctim;
   return true;
+}
+
+// ------------------------------------------------------------------------------ shared files
+
+namespace {
+
+// The folder locks this program holds: descriptor and how many updates hold each.
+struct THeldFolder {
+  int fd = -1;
+  int count = 0;
+};
+std::map<std::pair<dev_t, ino_t>, THeldFolder>& HeldFolders() {
+  static auto* held = new std::map<std::pair<dev_t, ino_t>, THeldFolder>;
+  return *held;
+}
+
+// How long an update waits for another window's, in steps of kLockStepMs.
+constexpr int kLockStepMs = 10, kLockWaitMs = 10000;
+
+}  // namespace
+
+TSharedFileUpdate::TSharedFileUpdate(const AnsiString& FileName) {
+  const std::string folder = FolderOf(FollowLinks(ResolveSystemName(FileName)));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  auto& held = HeldFolders();
+  const auto key = std::make_pair(st.st_dev, st.st_ino);
+  if (auto it = held.find(key); it != held.end()) {
+    ::close(fd);
+    ++it->second.count;
+  } else {
+    for (int waited = 0;; waited += kLockStepMs) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+      // A file system without locks is updated as before; a lock held too long is given up.
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fd);
+        return;
+      }
+      if (waited >= kLockWaitMs) {
+        ::close(fd);
+        throw EFileStreamError(Format(W1251("Файл \"%s\" не обновлён: другое окно программы обновляет файлы "
+                                            "этой папки и не закончило за %d с. Попробуйте ещё раз."),
+                                      {FileName, kLockWaitMs / 1000}));
+      }
+      timespec step{0, kLockStepMs * 1000000L};
+      ::nanosleep(&step, nullptr);
+    }
+    held[key] = THeldFolder{fd, 1};
+  }
+  dev_ = key.first;
+  ino_ = key.second;
+  held_ = true;
+}
+
+TSharedFileUpdate::~TSharedFileUpdate() {
+  if (!held_) return;
+  auto& held = HeldFolders();
+  auto it = held.find(std::make_pair(dev_, ino_));
+  if (it == held.end() || --it->second.count > 0) return;
+  ::close(it->second.fd);  // closing lets the lock go
+  held.erase(it);
 }

@@ -111,6 +111,26 @@ std::vector<TInterruptedSave> InterruptedSaves();
 // that begin alike stay different.
 AnsiString FittedFileName(const AnsiString& Folder, const AnsiString& Name, const AnsiString& Suffix);
 
+// Makes a read-compare-write of a file shared by several windows of the program (the notes, the
+// list files, the list of preview copies) one step that another window's cannot slip into: while
+// it lives it holds an exclusive lock on the folder of the file (links followed), which every
+// such update of a file in that folder takes. Held briefly: another update waits for it, and
+// after some seconds gives up with EFileStreamError naming the file. Taken again in the same
+// program while held, it is the same lock. A folder that cannot be opened (missing, or not
+// readable) is not locked: the update then fails, or runs, as it would have.
+class TSharedFileUpdate {
+public:
+  explicit TSharedFileUpdate(const AnsiString& FileName);
+  ~TSharedFileUpdate();
+  TSharedFileUpdate(const TSharedFileUpdate&) = delete;
+  TSharedFileUpdate& operator=(const TSharedFileUpdate&) = delete;
+
+private:
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool held_ = false;
+};
+
 // Saves Data as the whole contents of FileName through TSafeFileStream.
 void SafeWriteFile(const AnsiString& FileName, std::string_view Data, unsigned NewFileMode = 0666);
 

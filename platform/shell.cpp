@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -192,6 +193,42 @@ bool IsOwnDesktopEntry(const std::string& path) {
   return own;
 }
 
+// Whether a desktop entry's Exec line may name a file as it is: nothing in it that the desktop
+// entry rules reserve (such a name must be quoted) or escape ('%'), no control character, and
+// nothing that xdg-open takes apart where no desktop environment runs (it splits the line at
+// blanks without undoing quotes and lets the shell expand the program's name, '[' included).
+bool PlainExecWord(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c < 0x80 && std::strchr(" \t\n\"'\\><~|&;$*?#`%[]", c)) return false;
+  }
+  return true;
+}
+
+// The program as the entry's Exec line names it. A name that needs quoting is named through a
+// link of a plain name beside the entry ("<entry id>.program"), which every launcher starts as it
+// is; only where even that name is not plain (or a file of the user's bears it) is the name
+// quoted, as the rules say, for the launchers that follow them. A link left from before for a
+// name that needs none goes.
+std::string ExecProgram(const std::string& target, const std::string& entry) {
+  const std::string link = entry.substr(0, entry.size() - std::strlen(".desktop")) + ".program";
+  struct stat st;
+  const bool found = ::lstat(link.c_str(), &st) == 0, unused = !found && errno == ENOENT;
+  const bool ownLink = found && S_ISLNK(st.st_mode);
+  if (PlainExecWord(target)) {
+    if (ownLink) ::unlink(link.c_str());
+    return target;
+  }
+  if (PlainExecWord(link) && (ownLink || unused)) {
+    const std::string part = link + ".new";
+    ::unlink(part.c_str());
+    if (::symlink(target.c_str(), part.c_str()) == 0 && ::rename(part.c_str(), link.c_str()) == 0) return link;
+    ::unlink(part.c_str());
+  }
+  return ExecQuote(target);
+}
+
 std::string OneLine(std::string s) {
   for (auto& c : s)
     if (c == '\n' || c == '\r') c = ' ';
@@ -216,7 +253,7 @@ void CreateShellLink(const AnsiString& Target, const AnsiString& LinkFile, const
                      const AnsiString& Description, const AnsiString& WorkingDirectory) {
   AnsiString file = ShellLinkFile(LinkFile);
   std::string name = OneLine(AnsiToUtf8(ChangeFileExt(ExtractFileName(LinkFile), "")));
-  std::string exec = ExecQuote(AnsiToSystemName(Target));
+  std::string exec = ExecProgram(AnsiToSystemName(Target), AnsiToSystemName(file));
   if (!Arguments.empty()) exec += " " + OneLine(AnsiToUtf8(Arguments));
   exec += " %f";
   std::string text = "[Desktop Entry]\nType=Application\nName=" + name + "\n";

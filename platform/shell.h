@@ -31,7 +31,10 @@ void SetShellHook(TShellHook hook);
 // A shell link as the desktop knows it: a desktop entry in LinkFile's folder that starts Target
 // with the file it is handed, for HTML files (MIME type text/html), so the program appears in
 // the file manager's "Open with" list. It shows LinkFile's name without extension; its file is
-// named by the desktop's rules for entry ids (ShellLinkFile). An entry this function wrote under
+// named by the desktop's rules for entry ids (ShellLinkFile). Its Exec line names Target as it is
+// where the desktop entry rules let it, so that every launcher starts it, xdg-open without a
+// desktop environment too; a Target whose name needs quoting is named through a link beside
+// the entry ("<entry id>.program"). An entry this function wrote under
 // the link's plain name (LinkFile with ".desktop" in place of its extension) goes. Empty texts
 // are left out. Raises EInOutError when the file cannot be written.
 void CreateShellLink(const AnsiString& Target, const AnsiString& LinkFile, const AnsiString& Arguments,

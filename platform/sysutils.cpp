@@ -292,6 +292,35 @@ AnsiString ChangeFileExt(std::string_view name, std::string_view ext) {
   return AnsiString(name.substr(0, p)) + AnsiString(ext);
 }
 
+AnsiString ExpandFileName(std::string_view name) {
+  AnsiString full(name);
+  if (full.empty() || full[0] != PathDelim) {
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+      if (errno != ERANGE) return full;  // no current folder to start from
+      buf.resize(buf.size() * 2);
+    }
+    full = SystemNameToAnsi(buf.data()) + PathDelim + full;
+  }
+  // "." and empty parts go, ".." takes the part before it away (never the root).
+  std::vector<AnsiString> parts;
+  for (size_t i = 1; i <= full.size();) {
+    size_t e = full.find(PathDelim, i);
+    if (e == AnsiString::npos) e = full.size();
+    AnsiString part = full.substr(i, e - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = e + 1;
+  }
+  AnsiString r;
+  for (const AnsiString& p : parts) r += PathDelim + p;
+  if (r.empty()) r = AnsiString(1, PathDelim);
+  return r;
+}
+
 AnsiString IncludeTrailingPathDelimiter(std::string_view s) {
   AnsiString r(s);
   if (r.empty() || r.back() != PathDelim) r += PathDelim;

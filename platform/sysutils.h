@@ -95,6 +95,9 @@ AnsiString ExtractFileDir(std::string_view name);    // without it
 AnsiString ExtractFileName(std::string_view name);
 AnsiString ExtractFileExt(std::string_view name);    // with the dot
 AnsiString ChangeFileExt(std::string_view name, std::string_view ext);
+// The full name of a file: a relative name is taken from the current folder; "." and ".."
+// parts are resolved by the name alone (links are not followed).
+AnsiString ExpandFileName(std::string_view name);
 AnsiString IncludeTrailingPathDelimiter(std::string_view s);
 AnsiString ExcludeTrailingPathDelimiter(std::string_view s);
 bool FileExists(std::string_view name);

@@ -6,9 +6,13 @@
 #include "platform/shortcuts.h"
 #include "platform/sysutils.h"
 
-#include <algorithm>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sstream>
 #include <vector>
 
 TMainPreview* MainPreview = nullptr;
@@ -25,9 +29,11 @@ AnsiString PreviewFileName(const AnsiString& DocumentName, const AnsiString& Unt
 }
 
 // The preview files the program wrote, each with what the file looked like just after: one that
-// still looks so is the program's own, to be written again and deleted. They are listed in the
-// settings folder, for every window and every run (a page viewed in the browser stays); the
-// list keeps only the files that still look so.
+// still looks so is the program's own, to be written again and deleted. They are listed by their
+// full names in the settings folder, for every window and every run (a page viewed in the
+// browser stays); the list keeps only the files that still look so. Each use reads it once and
+// writes it back as one step, under the settings folder's update lock, so that two windows'
+// previews do not drop each other's entries.
 struct TOwnPreview {
   AnsiString Name;
   TFileIdentity Id;
@@ -35,12 +41,17 @@ struct TOwnPreview {
 
 AnsiString OwnPreviewsList() { return SettingsDir() + "preview-files.lst"; }
 
+// The names a preview may take: the first and the 99,999th ("-preview (99999).htm").
+constexpr int kLastPreviewName = 99999;
+
 bool LooksAsWritten(const TOwnPreview& p) {
   TFileIdentity now;
   return GetFileIdentity(ResolveSystemName(p.Name), now) && now == p.Id;
 }
 
-// The listed files that are still as the program wrote them; a list that cannot be read is empty.
+// The listed files that are still as the program wrote them; a list that cannot be read is
+// empty. An entry of a name that is not a full one (as earlier versions wrote some) cannot say
+// which file it meant, and is dropped.
 std::vector<TOwnPreview> ListedPreviews() {
   std::vector<TOwnPreview> own;
   try {
@@ -58,23 +69,26 @@ std::vector<TOwnPreview> ListedPreviews() {
       p.Id.size = static_cast<off_t>(size);
       p.Id.mtime = {static_cast<time_t>(ms), static_cast<long>(mns)};
       p.Id.ctime = {static_cast<time_t>(cs), static_cast<long>(cns)};
-      if (!p.Name.empty() && LooksAsWritten(p)) own.push_back(p);
+      if (!p.Name.empty() && p.Name[0] == PathDelim && LooksAsWritten(p)) own.push_back(p);
     }
   } catch (const Exception&) {
   }
   return own;
 }
 
-// The list with Name's entry replaced by Written (or only taken out). A file that cannot be
-// listed (the list cannot be written, or the name holds a line break) is taken for a user's
+bool IsListed(const std::vector<TOwnPreview>& Listed, const AnsiString& Name) {
+  return std::any_of(Listed.begin(), Listed.end(), [&](const TOwnPreview& p) { return p.Name == Name; });
+}
+
+// Writes the list with Name's entry replaced by Written (or only taken out). A file that cannot
+// be listed (the list cannot be written, or the name holds a line break) is taken for a user's
 // the next time: it is left alone, and the next preview goes beside it.
-void ListPreviews(const AnsiString& Name, const TOwnPreview* Written) {
-  std::vector<TOwnPreview> listed = ListedPreviews();
-  listed.erase(std::remove_if(listed.begin(), listed.end(), [&](const TOwnPreview& p) { return p.Name == Name; }),
-               listed.end());
-  if (Written && Name.find_first_of("\r\n") == AnsiString::npos) listed.push_back(*Written);
+void ListPreviews(std::vector<TOwnPreview> Listed, const AnsiString& Name, const TOwnPreview* Written) {
+  Listed.erase(std::remove_if(Listed.begin(), Listed.end(), [&](const TOwnPreview& p) { return p.Name == Name; }),
+               Listed.end());
+  if (Written && Name.find_first_of("\r\n") == AnsiString::npos) Listed.push_back(*Written);
   AnsiString text;
-  for (const TOwnPreview& p : listed) {
+  for (const TOwnPreview& p : Listed) {
     const TFileIdentity& id = p.Id;
     text += IntToStr(static_cast<int64_t>(id.dev)) + " " + IntToStr(static_cast<int64_t>(id.ino)) + " " +
             IntToStr(id.size) + " " + IntToStr(id.mtime.tv_sec) + " " + IntToStr(id.mtime.tv_nsec) + " " +
@@ -92,10 +106,13 @@ bool NameTaken(const AnsiString& Name) {
   return ::lstat(ResolveSystemName(Name).c_str(), &st) == 0;
 }
 
-bool IsOwnPreview(const AnsiString& Name) {
-  for (const TOwnPreview& p : ListedPreviews())
-    if (p.Name == Name) return true;
-  return false;
+// Takes a free name by making an empty file of it, so that the preview never replaces a file
+// made under that name meanwhile. EEXIST when it is taken; 0 or another error otherwise.
+int ClaimName(const AnsiString& Name) {
+  int fd = ::open(AnsiToSystemName(Name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
 }
 
 }  // namespace
@@ -105,20 +122,45 @@ AnsiString PreviewFileName(const AnsiString& DocumentName, const AnsiString& Unt
 }
 
 AnsiString WritePreviewFile(TStrings* Lines, const AnsiString& DocumentName, const AnsiString& UntitledFolder) {
-  AnsiString name = PreviewFileName(DocumentName, UntitledFolder, 1);
-  for (int n = 2; NameTaken(name) && !IsOwnPreview(name) && n < 100000; ++n)
-    name = PreviewFileName(DocumentName, UntitledFolder, n);
-  Lines->SaveToFile(name);
+  // Full names, whatever the folder the program was started in.
+  const AnsiString document = DocumentName == UntitledName() ? DocumentName : ExpandFileName(DocumentName);
+  const AnsiString folder = ExpandFileName(UntitledFolder);
+  TSharedFileUpdate update(OwnPreviewsList());
+  std::vector<TOwnPreview> listed = ListedPreviews();
+  AnsiString name;
+  bool claimed = false;
+  for (int n = 1;; ++n) {
+    if (n > kLastPreviewName)
+      throw EFCreateError(Format(W1251("Копия страницы для просмотра не записана: все имена от \"%s\" до \"%s\" "
+                                       "заняты другими файлами. Удалите ненужные из них."),
+                                 {PreviewFileName(document, folder, 1), PreviewFileName(document, folder, kLastPreviewName)}));
+    name = PreviewFileName(document, folder, n);
+    if (IsListed(listed, name)) break;
+    if (NameTaken(name)) continue;
+    const int err = ClaimName(name);
+    if (err == EEXIST) continue;
+    // Any other failure is the save's to report, as the file stream words it.
+    claimed = err == 0;
+    break;
+  }
+  try {
+    Lines->SaveToFile(name);
+  } catch (...) {
+    if (claimed) ::unlink(AnsiToSystemName(name).c_str());
+    throw;
+  }
   TOwnPreview written{name, {}};
-  if (GetFileIdentity(ResolveSystemName(name), written.Id)) ListPreviews(name, &written);
+  if (GetFileIdentity(ResolveSystemName(name), written.Id)) ListPreviews(std::move(listed), name, &written);
   return name;
 }
 
 void DeletePreviewFile(const AnsiString& FileName) {
+  TSharedFileUpdate update(OwnPreviewsList());
+  std::vector<TOwnPreview> listed = ListedPreviews();
   // A file already gone is simply not there to delete; one put in its place is not the preview's.
-  if (!IsOwnPreview(FileName)) return;
+  if (!IsListed(listed, FileName)) return;
   DeleteFile(FileName);
-  ListPreviews(FileName, nullptr);
+  ListPreviews(std::move(listed), FileName, nullptr);
 }
 
 TMainPreview::TMainPreview(TComponent* AOwner) : TForm(AOwner) {
@@ -173,6 +215,7 @@ TMainPreview::TMainPreview(TComponent* AOwner) : TForm(AOwner) {
 
   OnShow = TNotifyEvent(this, &TMainPreview::FormShow);
   OnHide = TNotifyEvent(this, &TMainPreview::FormHide);
+  OnClose = TCloseEvent(this, &TMainPreview::FormClose);
   RestoreFormPosition(this, kSettingsFileName);
 }
 
@@ -193,6 +236,14 @@ void TMainPreview::FormHide(TObject*) {
   SaveFormPosition(this, kSettingsFileName);
   Main->SetEnabled(true);
   DeletePreviewFile(file_);
+}
+
+void TMainPreview::FormClose(TObject*, TCloseAction& Action) {
+  // A closed preview is not shown again (each preview makes its own window): it goes, and with
+  // it the browser engine's page and the window's drawing surfaces, once the closing message is
+  // handled. Hidden first, so that the placement is saved and the file deleted as on any hide.
+  Hide();
+  Action = caFree;
 }
 
 void TMainPreview::WebBrowser1DocumentComplete(TObject*, const AnsiString& URL) {

@@ -5,8 +5,10 @@
 
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/shared_lines.h"
 #include "platform/application.h"
 #include "platform/registry.h"
+#include "platform/safe_file.h"
 #include "platform/shell.h"
 
 namespace {
@@ -15,6 +17,21 @@ AnsiString U(const char* utf8) { return Utf8ToAnsi(utf8); }
 
 // The settings folder without its trailing delimiter: the program's "Windows directory".
 AnsiString WindowsFolder() { return ExcludeTrailingPathDelimiter(SettingsDir()); }
+
+// Writes the list a page shows to its file, which every window of the program writes: read,
+// compared and written as one step, so that what another window saved since Read (the list as
+// this window last read or wrote it) is kept, and the page shows what was written.
+void ApplyList(TStrings* Shown, const AnsiString& File, AnsiString& Read) {
+  TSharedFileUpdate update(File);
+  if (FileExists(File)) {
+    TStringList onDisk;
+    onDisk.LoadFromFile(File);
+    const AnsiString theirs = onDisk.Text();
+    if (theirs != Read) Shown->SetText(MergedLines(&Read, Shown->Text(), theirs, AnsiString()));
+  }
+  Shown->SaveToFile(File);
+  Read = Shown->Text();
+}
 
 }  // namespace
 
@@ -187,9 +204,13 @@ void TTarnSetup::FormShow(TObject*) {
   CheckBox1->SetChecked(set.Shadows);
   wordwrap->SetChecked(set.WordWrap);
   wordsLoaded_ = insertLoaded_ = false;
+  wordsRead_.clear();
+  insertRead_.clear();
   wordslist->Strings()->LoadFromFile(FolderFile("autoreplace.lst"));
+  wordsRead_ = wordslist->Strings()->Text();
   wordsLoaded_ = true;
   ListBox1->Items()->LoadFromFile(FolderFile("insert.lst"));
+  insertRead_ = ListBox1->Items()->Text();
   insertLoaded_ = true;
   TarnPath->SetText(Folder());
 }
@@ -207,9 +228,10 @@ void TTarnSetup::ApplyChangesClick(TObject*) {
   ini->WriteInteger("Editor", "WordWrap", wordwrap->Checked() ? 1 : 0);
   // A list the window could not show is not written over its file with what the window holds.
   if (wordsLoaded_ || !FileExists(FolderFile("autoreplace.lst")))
-    wordslist->Strings()->SaveToFile(FolderFile("autoreplace.lst"));
+    ApplyList(wordslist->Strings(), FolderFile("autoreplace.lst"), wordsRead_);
   ini->WriteString("Editor", "BodyNmb", NewFileNmbBody->Text());
-  if (insertLoaded_ || !FileExists(FolderFile("insert.lst"))) ListBox1->Items()->SaveToFile(FolderFile("insert.lst"));
+  if (insertLoaded_ || !FileExists(FolderFile("insert.lst")))
+    ApplyList(ListBox1->Items(), FolderFile("insert.lst"), insertRead_);
   Main->ReStyle();
 }
 

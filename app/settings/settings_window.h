@@ -73,6 +73,8 @@ public:
 private:
   // Whether the lists were read from their files when the window showed.
   bool wordsLoaded_ = false, insertLoaded_ = false;
+  // The lists as this window last read or wrote them: what another window saved since is kept.
+  AnsiString wordsRead_, insertRead_;
   void CreateComponents();
   // The program folder and a file in it.
   AnsiString Folder() const;

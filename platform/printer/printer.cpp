@@ -215,10 +215,10 @@ void TPrinter::PlaceJob() {
   unnamedFile_ = false;
   jobFile_.clear();
   jobPrinter_.clear();
-  // A file chosen in the print dialog is this job's alone: the next job goes to the printer, or
-  // to a default file, unless a file is chosen for it again.
+  // A file chosen in the print dialog is for one job: the first that is written takes it (the
+  // next goes to the printer, or to a default file, unless a file is chosen again); a job
+  // refused or aborted before that leaves it to the next.
   const AnsiString chosen = outputFileName_;
-  outputFileName_.clear();
   // The printers as they are now: once a job.
   if (chosen.empty()) Refresh();
   double paperW = 210, paperH = 297;
@@ -335,6 +335,8 @@ void TPrinter::FinishFile(bool keep) {
     QFile::remove(part);
     throw EPrinter(Format(W1251("Не удаётся создать файл \"%s\". %s"), {jobFile_, SysErrorMessage(err)}));
   }
+  // Written: the file chosen for it is used up.
+  if (!unnamedFile_ && jobFile_ == outputFileName_) outputFileName_.clear();
 }
 
 void TPrinter::EndDoc() {

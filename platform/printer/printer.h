@@ -67,9 +67,10 @@ public:
   // The chosen printer by name (empty: the desktop's default), as SetPrinterIndex keeps it.
   const AnsiString& PrinterName() const { return printerName_; }
   void SetPrinterName(const AnsiString& Name) { printerName_ = Name; }
-  // The next job writes this PDF file instead of printing (replacing a file of the name); the
-  // job takes it, so that a later one goes to the printer again. Empty: the chosen printer or,
-  // with none installed, DefaultOutputFileName.
+  // The next job writes this PDF file instead of printing (replacing a file of the name). The
+  // first job that writes it takes it, so that a later one goes to the printer again; a job
+  // refused or aborted before it writes anything leaves it for the next. Empty: the chosen
+  // printer or, with none installed, DefaultOutputFileName.
   const AnsiString& OutputFileName() const { return outputFileName_; }
   void SetOutputFileName(const AnsiString& Name) { outputFileName_ = Name; }
   // Where a job without a printer goes: the job title (the characters a file name cannot

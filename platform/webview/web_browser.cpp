@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QUrl>
 #include <QWidget>
+#include <malloc.h>
 
 #include "platform/dialogs.h"
 #include "platform/kernel.h"
@@ -78,7 +79,11 @@ TWebBrowser::TWebBrowser(TComponent* AOwner) : TWinControl(AOwner), impl_(std::m
 }
 
 TWebBrowser::~TWebBrowser() {
+  const bool hadPage = impl_->view != nullptr;
   impl_->DeleteView();
+  // The engine's page is large and made of many small blocks: what it freed goes back to the
+  // system now, so that a program that closed its pages does not keep their size.
+  if (hadPage) malloc_trim(0);
 }
 
 void TWebBrowser::CreateWnd() {
@@ -158,6 +163,9 @@ void TWebBrowser::Impl::PdfWritten(bool ok) {
   }
   // A printer's job is sent now, with the print server's checks and answers.
   done->EndDoc();
+  // A file chosen for the program's jobs that this one wrote is used up, as a job of its own would.
+  if (!done->FileOfJob().empty() && done->FileOfJob() == Printer()->OutputFileName())
+    Printer()->SetOutputFileName(AnsiString());
   if (AnsiString notice = done->UnnamedFileNotice(); !notice.empty()) MessageDlg(notice, mtInformation, mbOK);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -565,7 +567,65 @@ TEST_F(AppTest, NotesAreWrittenOnlyWhenChangedInThePanel) {
   EXPECT_FALSE(main->Memo1->Modified());
 }
 
-TEST_F(AppTest, NotesThatCannotBeSavedAreReportedOnceAndStopNoDocumentWork) {
+TEST_F(AppTest, TwoWindowsSavingTheNotesAtOnceKeepBothAndTheOtherWindowsLinesAsTheyAre) {
+  const std::string heading = W1251("----- Заметки, сохранённые в другом окне программы -----");
+  WriteFile(program / "notes.not", "common\r\n");
+  Create();
+  // Another window saves the notes at the same moment: it takes the program folder's update lock,
+  // reads the file, and writes its notes (blank and indented lines among them) a little later.
+  const std::string file = (program / "notes.not").string(), part = file + ".other";
+  const std::string theirs = "common\r\nother window\r\n\r\n    indented\r\n";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    int folder = open(program.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || flock(folder, LOCK_EX) != 0) _exit(1);
+    char buf[64];
+    int in = open(file.c_str(), O_RDONLY);
+    if (in < 0 || read(in, buf, sizeof buf) < 0) _exit(1);
+    if (write(ready[1], "r", 1) != 1) _exit(1);
+    usleep(300000);
+    int out = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || write(out, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size())) _exit(1);
+    close(out);
+    _exit(rename(part.c_str(), file.c_str()) == 0 ? 0 : 1);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  // This window's save waits for the other's and keeps both: the other window's lines as they
+  // are, under a heading.
+  EditNotes(main, "common\r\nthis window");
+  Run("noteSave");
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string both = "common\r\nthis window\r\n" + heading + "\r\nother window\r\n\r\n    indented\r\n";
+  EXPECT_EQ(ReadFile(program / "notes.not"), both);
+  EXPECT_EQ(main->Memo1->Text(), both);
+  // The other window adds below the heading while this one adds at the end too: its lines
+  // follow, under the heading they are under already, and no second heading comes.
+  WriteFile(program / "notes.not", both + "more of the other window\r\n");
+  EditNotes(main, (both + "more of this window").c_str());
+  Run("noteSave");
+  EXPECT_EQ(ReadFile(program / "notes.not"), both + "more of this window\r\nmore of the other window\r\n");
+  // A line the other window took out, and one this window took out, stay out.
+  WriteFile(program / "notes.not", "common\r\nthis window\r\n" + heading + "\r\nother window\r\n\r\n    indented\r\n"
+                                    "more of this window\r\nmore of the other window\r\nlast\r\n");
+  Run("Notez");
+  EditNotes(main, ("this window\r\n" + heading + "\r\nother window\r\n\r\n    indented\r\nmore of this window\r\n"
+                   "more of the other window\r\nlast\r\n").c_str());
+  WriteFile(program / "notes.not", "common\r\nthis window\r\n" + heading + "\r\nother window\r\n\r\n    indented\r\n"
+                                    "more of the other window\r\nlast\r\n");
+  Run("noteSave");
+  EXPECT_EQ(ReadFile(program / "notes.not"), "this window\r\n" + heading + "\r\nother window\r\n\r\n    indented\r\n"
+                                             "more of the other window\r\nlast\r\n");
+}
+
+TEST_F(AppTest, NotesThatCannotBeSavedAreReportedOnceStopNoDocumentWorkAndAreNeverDroppedByAClose) {
   fs::path doc = root / "doc.html", other = root / "other.html";
   WriteFile(doc, "old\n");
   WriteFile(other, "other\n");
@@ -583,16 +643,32 @@ TEST_F(AppTest, NotesThatCannotBeSavedAreReportedOnceAndStopNoDocumentWork) {
   dialogs.Answer(IDOK, other.string());
   Run("FileOpenAction");
   EXPECT_EQ(main->DocumentName(), other.string());
-  Ed()->SetSelText("x");
-  dialogs.Answer(IDYES);
-  main->Show();
-  main->Close();
-  EXPECT_EQ(ReadFile(other), "xother\n");
-  EXPECT_FALSE(main->Visible());
-  // Open dialog and save prompt only: the notes failure was not shown again.
-  EXPECT_EQ(dialogs.asked.size(), shown + 3);
+  // Open dialog only: the notes failure was not shown again.
+  EXPECT_EQ(dialogs.asked.size(), shown + 2);
   // Asked for by name, the notes' save reports every failure.
   EXPECT_THROW(Run("noteSave"), Exception);
+
+  // A close never drops them unasked: the user is told why, and the window stays open with them
+  // unless the user says to close without them.
+  Ed()->SetSelText("x");
+  shown = dialogs.asked.size();
+  dialogs.Answer(IDNO);
+  main->Show();
+  main->Close();
+  EXPECT_TRUE(main->Visible());
+  EXPECT_EQ(main->Memo1->Text(), "notes\r\n");
+  EXPECT_TRUE(main->Memo1->Modified());
+  ASSERT_EQ(dialogs.asked.size(), shown + 1);
+  EXPECT_EQ(dialogs.asked.back().Caption, W1251("Вопрос"));
+  EXPECT_NE(dialogs.asked.back().Text.find("notes.not"), AnsiString::npos);
+  EXPECT_EQ(ReadFile(other), "other\n");
+  // Closing without them: the document's own prompt follows, and the window closes.
+  dialogs.Answer(IDYES);
+  dialogs.Answer(IDYES);
+  main->Close();
+  EXPECT_EQ(dialogs.asked.size(), shown + 3);
+  EXPECT_EQ(ReadFile(other), "xother\n");
+  EXPECT_FALSE(main->Visible());
 }
 
 TEST_F(AppTest, NotesExportAndMail) {

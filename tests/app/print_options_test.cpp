@@ -1,4 +1,6 @@
 // The print options and the view in the default browser.
+#include <fcntl.h>
+
 #include "tests/app/preview_fixture.h"
 
 #include <sys/socket.h>
@@ -194,6 +196,55 @@ TEST_F(PreviewTest, APrintServerThatDoesNotAnswerIsSaidSoAndTheDocumentKept) {
   else unsetenv("CUPS_SERVER");
   SetPrintServerTimeout(4000);
   close(fd);
+}
+
+TEST_F(PreviewTest, CopiesAreKnownByTheirFullNamesAndNoFileIsEverReplaced) {
+  // The same relative name in two folders the program is started in.
+  const fs::path first = root / "first", second = root / "second";
+  for (const fs::path& f : {first, second}) {
+    fs::create_directories(f / "x");
+    WriteFile(f / "x" / "r.html", "<p>r</p>\n");
+  }
+  struct TBackTo {
+    fs::path folder;
+    ~TBackTo() { fs::current_path(folder); }
+  } back{fs::current_path()};
+  auto view = [&](const fs::path& folder) {
+    Destroy();
+    fs::current_path(folder);
+    Create({"x/r.html"});
+    Ed()->SetSelText("<p>" + folder.filename().string() + "</p>");
+    Run("Action1");
+  };
+  view(first);
+  view(second);
+  view(first);
+  ASSERT_EQ(launched.size(), 3u);
+  EXPECT_EQ(launched[0], "file://" + (first / "x" / "r.html-preview.htm").string());
+  EXPECT_EQ(launched[1], "file://" + (second / "x" / "r.html-preview.htm").string());
+  // Back in the first folder the program's own copy is written again, not one beside it.
+  EXPECT_EQ(launched[2], launched[0]);
+  EXPECT_NE(ReadFile(first / "x" / "r.html-preview.htm").find("<p>first</p>"), std::string::npos);
+  EXPECT_FALSE(fs::exists(first / "x" / "r.html-preview (2).htm"));
+
+  // Every name a copy may take is taken: the preview fails with a message and replaces none.
+  const fs::path full = root / "full";
+  fs::create_directories(full);
+  WriteFile(full / "f.htm", "<p>f</p>\n");
+  WriteFile(full / "f.htm-preview.htm", "mine");
+  for (int n = 2; n <= 99999; ++n)
+    close(open((full / ("f.htm-preview (" + std::to_string(n) + ").htm")).c_str(), O_WRONLY | O_CREAT, 0644));
+  Destroy();
+  Create({(full / "f.htm").string()});
+  try {
+    Run("Action1");
+    ADD_FAILURE() << "written";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message().find("f.htm-preview (99999).htm"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(launched.size(), 3u);
+  EXPECT_EQ(ReadFile(full / "f.htm-preview.htm"), "mine");
+  EXPECT_EQ(fs::file_size(full / "f.htm-preview (99999).htm"), 0u);
 }
 
 TEST_F(PreviewTest, ViewInTheDefaultBrowserLeavesItsFile) {

@@ -7,6 +7,7 @@
 
 #include "platform/input_simulation.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -96,6 +97,30 @@ TEST_F(SettingsTest, ApplyWritesNoListTheWindowCouldNotShow) {
   setup->ApplyChanges->Click();
   EXPECT_EQ(ReadFile(program / "autoreplace.lst"), "teh=the\r\n");
   EXPECT_EQ(ReadFile(program / "insert.lst"), insert);
+}
+
+TEST_F(SettingsTest, ApplyKeepsTheListItemsAnotherWindowSavedMeanwhile) {
+  const std::string words = ReadFile(program / "autoreplace.lst"), insert = ReadFile(program / "insert.lst");
+  // Another window applies its lists after this one has shown them...
+  WriteFile(program / "autoreplace.lst", words + "aaa=bbb\r\n");
+  WriteFile(program / "insert.lst", insert + "<other>\r\n");
+  // ...while here an item is added to each, and the first insertion item deleted.
+  setup->WordFrom->SetText("teh");
+  setup->WordTo->SetText("the");
+  setup->Button1->Click();
+  setup->Edit1->SetText("<hr>");
+  setup->Button4->Click();
+  setup->ListBox1->SetItemIndex(0);
+  setup->Button3->Click();
+  setup->ApplyChanges->Click();
+  const std::string firstItem = insert.substr(0, insert.find("\r\n") + 2);
+  EXPECT_EQ(ReadFile(program / "autoreplace.lst"), words + "teh=the\r\naaa=bbb\r\n");
+  EXPECT_EQ(ReadFile(program / "insert.lst"), insert.substr(firstItem.size()) + "<hr>\r\n<other>\r\n");
+  // The window shows what was written, and applying again changes nothing.
+  EXPECT_EQ(setup->wordslist->Strings()->Text(), words + "teh=the\r\naaa=bbb\r\n");
+  setup->ApplyChanges->Click();
+  EXPECT_EQ(ReadFile(program / "insert.lst"), insert.substr(firstItem.size()) + "<hr>\r\n<other>\r\n");
+  EXPECT_EQ(main->Inns->ItemList()->Count(), 22);
 }
 
 // A list that cannot be read is reported, and the window shows all the same with the main window
@@ -212,9 +237,24 @@ TEST_F(SettingsTest, IntegrationWritesTheRegistryAndADesktopEntry) {
   EXPECT_FALSE(fs::exists(data / "applications/Vantry Tarn.desktop"));
   std::string entry = ReadFile(data / "applications/vantry-tarn.desktop");
   EXPECT_NE(entry.find("Name=Vantry Tarn\n"), std::string::npos);
-  EXPECT_NE(entry.find("Exec=\"" + Application->ExeName() + "\" %f"), std::string::npos);
+  // The program's name needs no quotes, and has none: xdg-open without a desktop environment,
+  // which splits the line at blanks and keeps quotes, starts it too.
+  EXPECT_NE(entry.find("\nExec=" + Application->ExeName() + " %f\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=text/html;"), std::string::npos);
   EXPECT_EQ(LastMessage(), "Tarn добавлен\rв меню \"Отправить в...\"");
+  // A program folder whose name needs quoting: the entry names the program through a link of a
+  // plain name beside it, which every launcher takes as it is.
+  const fs::path folder = root / "my \"programs\" $HOME 100%";
+  fs::create_directories(folder);
+  const std::string program = (folder / "quorbex").string();
+  CreateShellLink(program, (data / "applications" / "Vantry Tarn.lnk").string(), "", "", "");
+  entry = ReadFile(data / "applications/vantry-tarn.desktop");
+  const std::string link = (data / "applications" / "vantry-tarn.program").string();
+  EXPECT_NE(entry.find("\nExec=" + link + " %f\n"), std::string::npos) << entry;
+  EXPECT_EQ(fs::read_symlink(link).string(), program);
+  // Back in a plain folder, the link goes.
+  CreateShellLink(Application->ExeName(), (data / "applications" / "Vantry Tarn.lnk").string(), "", "", "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   unsetenv("XDG_DATA_HOME");
 }
 

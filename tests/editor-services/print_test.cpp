@@ -387,7 +387,6 @@ TEST_F(PrintJob, NothingToPrintIsRefusedAndNoFileWritten) {
   for (int i = 1; i <= 200; ++i) text.Add("line " + std::to_string(i));
   print.SetLines(&text);
   fs::path pdf = dir / "none.pdf";
-  Printer()->SetOutputFileName(pdf.string());
   auto refused = [&](int first, int last, const char* says) {
     log.events.clear();
     try {
@@ -401,6 +400,13 @@ TEST_F(PrintJob, NothingToPrintIsRefusedAndNoFileWritten) {
     EXPECT_EQ(print.PagesPrinted(), 0);
     for (auto& [status, page] : log.events) EXPECT_NE(status, psEnd);
   };
+  // A file in a folder that does not exist: the job is refused before it writes anything, and
+  // the file stays chosen.
+  const fs::path nowhere = dir / "missing" / "none.pdf";
+  Printer()->SetOutputFileName(nowhere.string());
+  refused(1, -1, "none.pdf");
+  EXPECT_EQ(Printer()->OutputFileName(), nowhere.string());
+  Printer()->SetOutputFileName(pdf.string());
   print.SetCopies(0);
   refused(1, -1, "Число копий");
   print.SetCopies(-3);
@@ -412,14 +418,14 @@ TEST_F(PrintJob, NothingToPrintIsRefusedAndNoFileWritten) {
   EXPECT_TRUE(log.events.empty());
   refused(50, 60, "страницы 50 нет");
   // A range reaching beyond the document prints what exists; the end reports the page asked.
-  // (The refused job took the file chosen for it: it is chosen again for this one.)
-  Printer()->SetOutputFileName(pdf.string());
+  // The refused jobs wrote nothing and left the file chosen to it, which it uses up.
   log.events.clear();
   print.PrintRange(2, 99);
   const int pages = print.PageCount();
   EXPECT_EQ(PdfPages(pdf), pages - 1);
   EXPECT_EQ(print.PagesPrinted(), pages - 1);
   EXPECT_EQ(log.events.back(), std::make_pair(int(psEnd), 99));
+  EXPECT_EQ(Printer()->OutputFileName(), "");
 }
 
 TEST_F(PrintJob, JobsGoToThePrinterTheServerNamesAtTheTimeOrFailClearly) {

@@ -58,6 +58,9 @@ TEST_F(PreviewTest, PreviewShowsTheFileBesideTheDocumentAndDeletesItOnClose) {
   EXPECT_TRUE(main->Enabled());
   EXPECT_FALSE(fs::exists(file));
   EXPECT_NE(ReadFile(settings / "quorbex.ini").find("[TMainPreviewWindow]"), std::string::npos);
+  // The closed window goes once the key is handled, and with it the browser engine's page.
+  for (int i = 0; i < 5 && MainPreview; ++i) ProcessMessages();
+  EXPECT_EQ(MainPreview, nullptr);
 }
 
 TEST_F(PreviewTest, UntitledPreviewUnwritableFileAndFileAlreadyGone) {
