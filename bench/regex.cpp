@@ -222,7 +222,7 @@ void LongLines(const std::string& text) {
   const std::string words = WordLine(text, longest);
   for (const auto& [expr, line] : {std::pair<const char*, const std::string*>{"(.)*", &words},
                                    {"(a|b)*c", &ab}}) {
-    Result e = OnSmallStack([&] { return RunEngine(*line, expr, false); });
+    Result e = OnSmallStack([expr = expr, line = line] { return RunEngine(*line, expr, false); });
     std::printf("%-14s %-10s %6zu KiB %8.3f s %10s  %s\n", expr, line == &ab ? "ab" : "words",
                 line->size() >> 10, e.seconds, "-", Outcome(e).c_str());
   }
