@@ -76,7 +76,8 @@ void TCustomSrcEdit::ExecuteCommand(TSrcEditorCommand Command, char AChar, void*
   }
   fUndoList->EndBlock();
   if (!typing) return;
-  // Read once the command's paint lock is gone: its end may still place the caret.
+  // The run goes on from here: the caret moves so far are the typing's own, counted once the
+  // command's paint lock is gone (its end may still place the caret).
   const TSrcEditUndoItem* top = fUndoList->PeekItem();
   if (top && top->fChangeNumber == number) fTypingRun = number;
   fTypingMoves = fCaretMoves;

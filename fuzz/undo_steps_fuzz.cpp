@@ -152,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e->SetOptions(options);
   e->SetMaxUndo(kDepths[(o >> 3) & 3]);
   e->SetInsertMode(!(o & 32));
+  // What an earlier input left: the selection mode a command chose.
+  e->SetSelectionMode(smNormal);
   autoCorrect->SetEditor(o & 64 ? e : nullptr);
   e->SetSearchEngine(search);
   const auto& texts = kTexts;
