@@ -1278,6 +1278,13 @@ void TCustomSrcEdit::ShowCaretFrom(int LeftChar, int TopLine) {
 // The steps of an undo or redo may leave the caret beyond a line end; without eoScrollPastEol
 // it goes back to the end of its line.
 void TCustomSrcEdit::KeepCaretInLine() {
+  // A step recorded in column mode selects its columns, beyond line ends too; back in the
+  // normal mode the selection ends within its lines, so that deleting it never pads a line
+  // unrecorded.
+  if (fSelectionMode == smNormal) {
+    fBlockBegin = ClampBlockPoint(fBlockBegin);
+    fBlockEnd = ClampBlockPoint(fBlockEnd);
+  }
   if (fOptions.Contains(eoScrollPastEol) || fLines->Count() == 0 || fCaretY > fLines->Count()) return;
   int end = static_cast<int>(fLines->Line(fCaretY - 1).size()) + 1;
   if (fCaretX <= end) return;

@@ -265,12 +265,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string now = Text(e);
     if (Verbose())
-      std::fprintf(stderr, "  text [%s] undo %d redo %d modified %d (model %zu %zu)\n", Escaped(now).c_str(),
+      std::fprintf(stderr, "  text [%s] mode %d block (%d,%d)-(%d,%d) undo %d redo %d modified %d (model %zu %zu)\n",
+                   Escaped(now).c_str(), e->SelectionMode(), e->BlockBegin().Char, e->BlockBegin().Line, e->BlockEnd().Char,
+                   e->BlockEnd().Line,
                    e->UndoList()->ItemCount(), e->RedoList()->ItemCount(), e->Modified(), m.undo.size(), m.redo.size());
     if (Verbose())
       for (int i = 0; i < e->UndoList()->ItemCount(); ++i) {
         const TSrcEditUndoItem* r = e->UndoList()->Items(i);
-        std::fprintf(stderr, "    %d: reason %d (%d,%d)-(%d,%d) [%s] #%u\n", i, r->fChangeReason, r->fChangeStartPos.Char,
+        std::fprintf(stderr, "    %d: reason %d mode %d (%d,%d)-(%d,%d) [%s] #%u\n", i, r->fChangeReason, r->fChangeSelMode, r->fChangeStartPos.Char,
                      r->fChangeStartPos.Line, r->fChangeEndPos.Char, r->fChangeEndPos.Line, r->fChangeStr.c_str(),
                      r->fChangeNumber);
       }
