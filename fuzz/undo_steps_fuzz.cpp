@@ -240,6 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 15: e->MapText(FlipMap()); break;
         case 16: {
+          // Replacing a letter by two doubles the text each time: past a few pages the run
+          // would only measure memory.
+          if (before.size() > 20000) {
+            command = false;
+            break;
+          }
           static const char* const kFind[] = {"b", "a", " ", "<"};
           static const char* const kWith[] = {"bb", "", "x", "<"};
           TSrcSearchOptions so{soReplace, soReplaceAll};
