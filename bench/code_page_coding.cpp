@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
   // Rounds of conversion, undo and redo, each beside iconv; the text goes back to Windows-1251
   // between rounds (untimed) so that every round converts the same letters.
-  std::vector<double> koding, scanned, iconvs, undos, redos;
+  std::vector<double> koding, scanned, iconvs, undos, redos, menuUndos, menuRedos;
   std::string converted;
   bool undone = true, redone = true;
   const int rounds = bench_quick::Pick(5, 2);
@@ -127,6 +127,20 @@ int main(int argc, char** argv) {
     form->SrcEdit1->Redo();
     redos.push_back(bench_doc::Now() - t);
     redone = redone && store->Get(1) == koi && store->Count() == lines;
+    // The same step taken back and given again by the menu's path: the main window's actions,
+    // their update as the menu shows them, and what the window does on the editor's change.
+    TAction* undoAction = form->FindAction("EditUndo");
+    TAction* redoAction = form->FindAction("EditRedo");
+    t = bench_doc::Now();
+    undoAction->Update();
+    undoAction->Execute();
+    menuUndos.push_back(bench_doc::Now() - t);
+    undone = undone && store->Get(1) == first;
+    t = bench_doc::Now();
+    redoAction->Update();
+    redoAction->Execute();
+    menuRedos.push_back(bench_doc::Now() - t);
+    redone = redone && store->Get(1) == koi;
     form->SrcEdit1->ClearUndo();
     form->Koding(cpKOI, cpWIN);
     store->GetRange(store->Count() - 1);
@@ -141,6 +155,7 @@ int main(int argc, char** argv) {
 
   double k = bench_doc::Median(koding), ks = bench_doc::Median(scanned), i = bench_doc::Median(iconvs);
   double u = bench_doc::Median(undos), re = bench_doc::Median(redos);
+  double mu = bench_doc::Median(menuUndos), mre = bench_doc::Median(menuRedos);
   std::printf("document: %.1f MB, %d lines (medians of %d interleaved rounds; min %.1f ms Koding, %.1f ms iconv), "
               "%s\n",
               mb, lines, rounds, bench_doc::Min(koding) * 1e3, bench_doc::Min(iconvs) * 1e3, bench_load::LoadAverage().c_str());
@@ -150,6 +165,10 @@ int main(int argc, char** argv) {
               u * 1e3, mb / u, i / u, u / k);
   std::printf("Redo of the conversion %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx, time to Koding's %.2fx)\n",
               re * 1e3, mb / re, i / re, re / k);
+  std::printf("  by the menu's Undo   %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx, time to Koding's %.2fx)\n",
+              mu * 1e3, mb / mu, i / mu, mu / k);
+  std::printf("  by the menu's Redo   %8.1f ms  %8.1f MB/s  (speed to iconv's %.2fx, time to Koding's %.2fx)\n",
+              mre * 1e3, mb / mre, i / mre, mre / k);
   std::printf("iconv  1251 -> KOI8-R  %8.1f ms  %8.1f MB/s\n", i * 1e3, mb / i);
   std::printf("results agree: %s; undo gives the text back: %s; redo converts again: %s\n", same ? "yes" : "NO",
               undone ? "yes" : "NO", redone ? "yes" : "NO");

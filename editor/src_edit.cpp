@@ -438,9 +438,10 @@ void TCustomSrcEdit::SetMaxUndo(int Value) {
 }
 
 void TCustomSrcEdit::SetModified(bool Value) {
+  // Typing after a save is a step of its own, so that the saved text stays one Undo away.
+  if (!Value) EndTypingRun();
   if (Value == fModified) return;
   fModified = Value;
-  if (fOptions.Contains(eoGroupUndo) && !Value && fUndoList->CanUndo()) fUndoList->AddGroupBreak();
   fUndoList->SetInitialState(!Value);
   StatusChanged(scModified);
 }
@@ -449,6 +450,7 @@ void TCustomSrcEdit::UpdateModifiedStatus() { SetModified(!fUndoList->InitialSta
 
 void TCustomSrcEdit::ClearUndo() {
   fTrimmed.clear();
+  EndTypingRun();
   fUndoList->Clear();
   fRedoList->Clear();
   // The emptied list stands for the text as it is now: the saved state only when unmodified, so a

@@ -2,10 +2,12 @@
 // The source-editing control: a custom-drawn window that shows a line store through a syntax
 // highlighter, with a gutter, a caret, three selection modes, undo and redo, the clipboard and
 // numbered editor commands.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/buffer_plugin.h"
@@ -167,6 +169,10 @@ public:
   bool SelectionIsWholeLine() const;
   AnsiString SelText() const;
   void SetSelText(const AnsiString& Value);
+  // Every byte of the text through Map, in place (line lengths stay): one undo step holding the
+  // text as it was, exchanged with the text by Undo and Redo. A text Map leaves as it was is
+  // not changed at all: no step, the modified flag as it was.
+  void MapText(const std::array<unsigned char, 256>& Map);
   void ClearSelection();
   void SelectAll();
   TSrcSelectionMode SelectionMode() const { return fSelectionMode; }
@@ -652,6 +658,8 @@ private:
   struct TTrimmedTail {
     TBufferCoord At;
     AnsiString Text;
+    // The change number of the step under way when it was taken; 0 outside a step.
+    uint32_t Number = 0;
   };
   std::vector<TTrimmedTail> fTrimmed;
   bool fFlushingTrimmed = false;
@@ -659,11 +667,22 @@ private:
   bool fDeferTrim = false;
   // Commands being executed (nested through handlers): edits made meanwhile are the command's.
   int fCommandDepth = 0;
-  // Where the caret stood when the last text command ended: a text command that finds it
-  // elsewhere (moved by a click, a bookmark jump or the program) begins a new typing run.
-  TBufferCoord fTypingCaret{0, 0};
-  // Ends the group of like records on the undo list, so that the next change is undone alone.
-  void BreakUndoGroup();
+  // The change number of the undo step of the characters typed last, while typing may go on
+  // with it (0: it may not), and the count of caret and selection moves when they ended: a
+  // move since, wherever it went, ends the run.
+  uint32_t fTypingRun = 0;
+  uint64_t fCaretMoves = 0, fTypingMoves = 0;
+  // What is typed next begins an undo step of its own.
+  void EndTypingRun();
+  bool StepChangesNothing(int First) const;
+  int fStepFirstItem = 0;
+  // The lines of a small text as they were when the step under way began.
+  std::unique_ptr<std::vector<std::string>> fTextBeforeStep;
+  void KeepTextBeforeStep();
+  bool TextAsBeforeStep() const;
+  static TBufferCoord TextEnd(const TBufferCoord& Start, const AnsiString& Text);
+  void DropUnchangedStep(uint32_t Number);
+  void ShowCaretFrom(int LeftChar, int TopLine);
   void ExecuteCommandBody(TSrcEditorCommand Command, char AChar, void* Data);
 
   // ---- mouse, keyboard, scrolling, window messages

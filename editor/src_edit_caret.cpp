@@ -124,8 +124,6 @@ TBufferCoord TCustomSrcEdit::PrevWordPosEx(const TBufferCoord& XY) {
 
 void TCustomSrcEdit::MoveCaretAndSelect(const TBufferCoord& Anchor, const TBufferCoord& Target,
                                         bool SelectionCommand) {
-  // A caret move ends the typing group: what is typed next is undone on its own.
-  if (fOptions.Contains(eoGroupUndo) && fUndoList->CanUndo()) fUndoList->AddGroupBreak();
   PaintLockScope lock(this);
   if (SelectionCommand) {
     if (!SelAvail()) SetBlockBegin(Anchor);
@@ -289,12 +287,13 @@ void TCustomSrcEdit::InsertTab() {
     if (!found) w = fOptions.Contains(eoTabsToSpaces) ? toStop : tw;
     AnsiString text;
     int newX;
-    if (fOptions.Contains(eoTabsToSpaces)) {
+    if (fOptions.Contains(eoTrimTrailingSpaces) && start.Char > Len(line)) {
+      // A tab or its blanks at the end of the line would be trimmed at once: only the caret
+      // advances.
+      newX = start.Char + (found || fOptions.Contains(eoTabsToSpaces) ? w : toStop);
+    } else if (fOptions.Contains(eoTabsToSpaces)) {
       text.assign(static_cast<size_t>(w), ' ');
       newX = start.Char + w;
-    } else if (fOptions.Contains(eoTrimTrailingSpaces) && start.Char > Len(line)) {
-      // A tab at the end of the line would be trimmed at once: only the caret advances.
-      newX = start.Char + (found ? w : toStop);
     } else if (found) {
       AnsiString before;
       for (int i = 0; i < std::min(start.Char - 1, Len(line)); ++i)
@@ -321,7 +320,9 @@ void TCustomSrcEdit::InsertTab() {
     if (!text.empty()) {
       TSrcSelectionMode mode = fSelectionMode == smColumn ? smColumn : smNormal;
       ReplaceSelection(mode, text, true);
-      if (fSelectionMode != smColumn) fUndoList->AddChange(rcInsert, start, CaretXY(), AnsiString(), smNormal);
+      // To the end of the text as inserted: trimming may have taken it again, which its own
+      // record gives back first.
+      if (fSelectionMode != smColumn) fUndoList->AddChange(rcInsert, start, TextEnd(start, text), AnsiString(), smNormal);
     }
     if (pastEolForced) fOptions.Include(eoScrollPastEol);
     try {

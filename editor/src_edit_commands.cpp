@@ -40,18 +40,47 @@ int LineLength(TSrcEditStringList* Lines, int Line) {
 void TCustomSrcEdit::ExecuteCommand(TSrcEditorCommand Command, char AChar, void* Data) {
   const bool changes = ChangesText(Command);
   if (changes && ReadOnly()) return;
-  // A typing run ends wherever the caret went since the last text command, whatever moved it.
-  const bool edits = changes && Command != ecUndo && Command != ecRedo;
-  // A command a redo replays, or one run inside another, continues the step it is part of.
-  if (edits && fCommandDepth == 0 && !IsRedoRunning() && CaretXY() != fTypingCaret) BreakUndoGroup();
+  // A command run inside another, or one a redo replays, is part of that step.
+  const bool own = fCommandDepth == 0 && !IsRedoRunning() && fUndoList->BlockCount() == 0;
+  // Every command is one undo step, whatever records it makes; typed characters go on with the
+  // step of the characters typed just before them, as long as nothing else happened between
+  // them: no other command, no other undo step, no move of the caret or the selection.
+  const bool typing = Command == ecChar || Command == ecImeStr;
+  uint32_t step = 0;
+  if (own) {
+    const TSrcEditUndoItem* top = fUndoList->PeekItem();
+    if (typing && fTypingRun != 0 && fCaretMoves == fTypingMoves && top && top->fChangeNumber == fTypingRun)
+      step = fTypingRun;
+    else
+      EndTypingRun();
+  }
   struct Depth {
     int& d;
     explicit Depth(int& v) : d(v) { ++d; }
     ~Depth() { --d; }
   } depth(fCommandDepth);
-  ExecuteCommandBody(Command, AChar, Data);
-  // Read once the command's paint lock is gone: its end may still place the caret.
-  if (changes) fTypingCaret = CaretXY();
+  if (!own || Command == ecUndo || Command == ecRedo) {
+    ExecuteCommandBody(Command, AChar, Data);
+    return;
+  }
+  KeepTextBeforeStep();
+  fUndoList->BeginBlock(step);
+  const uint32_t number = fUndoList->BlockChangeNumber();
+  try {
+    ExecuteCommandBody(Command, AChar, Data);
+    FlushTrimmed();
+    DropUnchangedStep(number);
+  } catch (...) {
+    fUndoList->EndBlock();
+    throw;
+  }
+  fUndoList->EndBlock();
+  if (!typing) return;
+  // The run goes on from here: the caret moves so far are the typing's own, counted once the
+  // command's paint lock is gone (its end may still place the caret).
+  const TSrcEditUndoItem* top = fUndoList->PeekItem();
+  if (top && top->fChangeNumber == number) fTypingRun = number;
+  fTypingMoves = fCaretMoves;
 }
 
 void TCustomSrcEdit::ExecuteCommandBody(TSrcEditorCommand Command, char AChar, void* Data) {
@@ -392,6 +421,22 @@ void TCustomSrcEdit::DoTypeChar(char AChar) {
   bool padded = !pad.empty();
   int at = padded ? static_cast<int>(line.size()) + 1 : fCaretX;
   int y = fCaretY;
+  // A blank that trimming takes again at once, with its padding, leaves the text as it was:
+  // the caret moves on and nothing is recorded.
+  if (AChar == ' ' && TrimsOnStore() && at > static_cast<int>(TrimTrailingSpaces(line).size())) {
+    AnsiString typed = line;
+    if (fInserting || at > len) typed.insert(static_cast<size_t>(at - 1), 1, AChar);
+    else typed[static_cast<size_t>(at - 1)] = AChar;
+    if (TrimTrailingSpaces(typed) == fLines->Line(y - 1)) {
+      int newX = at + 1;
+      if (padded && len == 0 && fInserting)
+        newX = static_cast<int>(ExpandedLength(pad + AChar, fTabWidth)) + 1;
+      InternalSetCaretXY(BufferCoord(newX, y));
+      fBlockBegin = fBlockEnd = CaretXY();
+      ScrollRightAfterTyping();
+      return;
+    }
+  }
   if (fInserting) {
     line.insert(static_cast<size_t>(at - 1), 1, AChar);
     UndoBlockScope block(this, padded);

@@ -34,6 +34,8 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
                                   TSrcSearchOptions AOptions) {
   if (!fSearchEngine) throw ESrcEditError("No search engine has been assigned");
   if (ASearch.empty()) return 0;
+  // A search is a step of the user's of its own, found or not: typing after it begins anew.
+  EndTypingRun();
 
   const bool backwards = AOptions.Contains(soBackwards);
   bool prompt = AOptions.Contains(soPrompt);

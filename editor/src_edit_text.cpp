@@ -5,6 +5,7 @@
 
 #include "editor/core/text_utils.h"
 #include "editor/src_edit.h"
+#include "editor/undo_block_scope.h"
 
 namespace {
 
@@ -25,13 +26,11 @@ std::vector<AnsiString> SplitLines(const AnsiString& S) {
   return out;
 }
 
-bool IsBracketEnd(TSrcChangeReason r) {
-  return r == rcBlock1End || r == rcPasteEnd || r == rcBlock2End || r == rcBlock3End;
+// The records a step may hold that change a line's text in place.
+bool ChangesTextOfLine(TSrcChangeReason r) {
+  return r == rcInsert || r == rcPaste || r == rcDropInsert || r == rcPadding || r == rcDelete ||
+         r == rcDeleteBackward || r == rcDeleteBeforeCaret || r == rcDeleteAfterCaret;
 }
-bool IsBracketBegin(TSrcChangeReason r) {
-  return r == rcBlock1Begin || r == rcPasteBegin || r == rcBlock2Begin || r == rcBlock3Begin;
-}
-
 
 }  // namespace
 
@@ -126,6 +125,7 @@ void TCustomSrcEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value) 
     fKeptCaretX = DisplayX();
   } else {
     PaintLockScope lock(this);
+    ++fCaretMoves;
     if (Value.Char != fCaretX) {
       fCaretX = Value.Char;
       StatusChanged(scCaretX);
@@ -171,6 +171,7 @@ TBufferCoord TCustomSrcEdit::ClampBlockPoint(TBufferCoord v) const {
 
 void TCustomSrcEdit::SetBlockBegin(TBufferCoord Value) {
   Value = ClampBlockPoint(Value);
+  if (Value != fBlockBegin || Value != fBlockEnd) ++fCaretMoves;
   if (SelAvail()) {
     int first = std::min({Value.Line, fBlockBegin.Line, fBlockEnd.Line});
     int last = std::max({Value.Line, fBlockBegin.Line, fBlockEnd.Line});
@@ -188,6 +189,7 @@ void TCustomSrcEdit::SetBlockEnd(TBufferCoord Value) {
   if (fOptions.Contains(eoNoSelection)) return;
   Value = ClampBlockPoint(Value);
   if (Value == fBlockEnd) return;
+  ++fCaretMoves;
   if (Value.Line <= fLines->Count()) {
     std::string_view s = fLines->Line(Value.Line - 1);
     if (Value.Char >= 2 && Value.Char - 2 < static_cast<int>(s.size()) &&
@@ -363,7 +365,8 @@ AnsiString TCustomSrcEdit::TrimForStore(int Index, const AnsiString& S) {
 }
 
 void TCustomSrcEdit::NoteTrimmed(const TBufferCoord& At, const AnsiString& Text) {
-  if (!fUndoList->IsLocked()) fTrimmed.push_back(TTrimmedTail{At, Text});
+  if (!fUndoList->IsLocked())
+    fTrimmed.push_back(TTrimmedTail{At, Text, fUndoList->BlockCount() > 0 ? fUndoList->BlockChangeNumber() : 0});
 }
 
 // What trimming took goes onto the undo list right after the record of the change that left
@@ -383,25 +386,142 @@ void TCustomSrcEdit::FlushTrimmed() {
   std::unique_ptr<TSrcEditUndoItem> groupBreak;
   if (fUndoList->PeekItem() && fUndoList->PeekItem()->fChangeReason == rcGroupBreak)
     groupBreak.reset(fUndoList->PopItem());
-  TSrcEditUndoItem* top = fUndoList->PeekItem();
-  if (top) {
-    fFlushingTrimmed = true;
-    uint32_t saved = fUndoList->BlockChangeNumber();
-    fUndoList->SetBlockChangeNumber(top->fChangeNumber);
-    try {
-      for (const TTrimmedTail& t : pieces)
-        fUndoList->AddChange(rcDeleteAfterCaret, t.At,
-                             BufferCoord(t.At.Char + static_cast<int>(t.Text.size()), t.At.Line), t.Text, smNormal);
-    } catch (...) {
-      fUndoList->SetBlockChangeNumber(saved);
-      fFlushingTrimmed = false;
-      if (groupBreak) fUndoList->PushItem(groupBreak.release());
-      throw;
+  fFlushingTrimmed = true;
+  const uint32_t saved = fUndoList->BlockChangeNumber();
+  const int savedCount = fUndoList->BlockCount();
+  try {
+    for (const TTrimmedTail& t : pieces) {
+      // The step that took the blanks: the one under way when they went, else the change on
+      // top, which left them; with neither, a step of their own.
+      const TSrcEditUndoItem* top = fUndoList->PeekItem();
+      const uint32_t number = t.Number != 0 ? t.Number : top ? top->fChangeNumber : 0;
+      if (number == 0) fUndoList->BeginBlock();
+      else fUndoList->SetBlockChangeNumber(number);
+      fUndoList->AddChange(rcDeleteAfterCaret, t.At, BufferCoord(t.At.Char + static_cast<int>(t.Text.size()), t.At.Line),
+                           t.Text, smNormal);
+      if (number == 0) fUndoList->EndBlock();
+      else fUndoList->SetBlockChangeNumber(saved);
     }
+  } catch (...) {
+    while (fUndoList->BlockCount() > savedCount) fUndoList->EndBlock();
     fUndoList->SetBlockChangeNumber(saved);
     fFlushingTrimmed = false;
+    if (groupBreak) fUndoList->PushItem(groupBreak.release());
+    throw;
   }
+  fFlushingTrimmed = false;
   if (groupBreak) fUndoList->PushItem(groupBreak.release());
+}
+
+// Whether the records from First up (the records of the step under way) leave the text as it was
+// before them: worked out for steps whose records each change a part of one line (no line
+// comes or goes), line by line, by taking the records back in a copy of the part of the line
+// they reach. Anything else counts as a change.
+bool TCustomSrcEdit::StepChangesNothing(int First) const {
+  const int n = fUndoList->ItemCount(), first = First;
+  if (first >= n || n - first > 256) return false;
+  bool changes = false;
+  std::vector<int> lines;
+  for (int i = first; i < n; ++i) {
+    const TSrcEditUndoItem& r = *fUndoList->Items(i);
+    if (!ChangesTextOfLine(r.fChangeReason)) {
+      // Brackets, caret and selection records and the mark of an indented block change no
+      // text.
+      if (r.fChangeReason == rcPasteBegin || r.fChangeReason == rcPasteEnd || r.fChangeReason == rcCaret ||
+          r.fChangeReason == rcSelection || r.fChangeReason == rcIndent)
+        continue;
+      return false;
+    }
+    // Within one line a column block is the same range as a normal one.
+    if (r.fChangeSelMode == smLine || r.fChangeStartPos.Line != r.fChangeEndPos.Line) return false;
+    if (r.fChangeStr.find_first_of("\r\n") != AnsiString::npos) return false;
+    switch (r.fChangeReason) {
+      case rcInsert: case rcPaste: case rcDropInsert: case rcPadding:
+        changes |= r.fChangeStartPos.Char != r.fChangeEndPos.Char || !r.fChangeStr.empty();
+        break;
+      case rcDelete: case rcDeleteBackward: case rcDeleteBeforeCaret: case rcDeleteAfterCaret:
+        changes |= !r.fChangeStr.empty();
+        break;
+      default: break;
+    }
+    const int line = r.fChangeStartPos.Line;
+    if (line < 1 || line > fLines->Count() || std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) < 1) return false;
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  if (!changes) return true;
+  for (int line : lines) {
+    int lo = INT_MAX;
+    bool inserts = false, deletes = false;
+    for (int i = first; i < n; ++i) {
+      const TSrcEditUndoItem& r = *fUndoList->Items(i);
+      if (r.fChangeStartPos.Line != line || !ChangesTextOfLine(r.fChangeReason)) continue;
+      lo = std::min({lo, r.fChangeStartPos.Char, r.fChangeEndPos.Char});
+      (r.fChangeReason <= rcDropInsert || r.fChangeReason == rcPadding ? inserts : deletes) = true;
+    }
+    // Only insertions, or only deletions, of something change the line.
+    if (!(inserts && deletes)) return false;
+    const std::string_view now = fLines->Line(line - 1);
+    const size_t base = std::min(static_cast<size_t>(lo - 1), now.size());
+    if (now.size() - base > 4096) return false;
+    const std::string shown(now.substr(base));
+    // The columns before the window stay; a column beyond the line's end reads as a blank.
+    std::string w = shown;
+    for (int i = n - 1; i >= first; --i) {
+      const TSrcEditUndoItem& r = *fUndoList->Items(i);
+      if (r.fChangeStartPos.Line != line || !ChangesTextOfLine(r.fChangeReason)) continue;
+      const size_t a = static_cast<size_t>(std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) - 1) - base;
+      const size_t b = static_cast<size_t>(std::max(r.fChangeStartPos.Char, r.fChangeEndPos.Char) - 1) - base;
+      if (b > w.size() + 4096) return false;
+      if (r.fChangeReason <= rcDropInsert || r.fChangeReason == rcPadding) {
+        if (w.size() < b) w.resize(b, ' ');
+        w.replace(a, b - a, r.fChangeStr);
+      } else if (!r.fChangeStr.empty()) {
+        if (w.size() < a) w.resize(a, ' ');
+        w.insert(a, r.fChangeStr);
+      }
+    }
+    if (w != shown) return false;
+  }
+  return true;
+}
+
+// A small text is kept as it was before a step, so that any step, whatever its records, is
+// seen to leave it as it was; a larger one is judged by the records alone.
+void TCustomSrcEdit::KeepTextBeforeStep() {
+  fTextBeforeStep.reset();
+  fStepFirstItem = fUndoList->ItemCount();
+  const int n = fLines->Count();
+  if (n > 4096) return;
+  size_t total = 0;
+  for (int i = 0; i < n && total <= 65536; ++i) total += fLines->Line(i).size() + 2;
+  if (total > 65536) return;
+  auto text = std::make_unique<std::vector<std::string>>();
+  text->reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) text->emplace_back(fLines->Line(i));
+  fTextBeforeStep = std::move(text);
+}
+
+bool TCustomSrcEdit::TextAsBeforeStep() const {
+  if (!fTextBeforeStep) return false;
+  // No line at all and one empty line are the same text.
+  const int before = static_cast<int>(fTextBeforeStep->size()), now = fLines->Count();
+  if (before + now == 1) return (before == 1 ? (*fTextBeforeStep)[0].empty() : fLines->Line(0).empty());
+  if (before != now) return false;
+  for (int i = 0; i < fLines->Count(); ++i)
+    if (fLines->Line(i) != (*fTextBeforeStep)[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+// The records a step made that leave the text as it was are no step: they go. (Typing that
+// goes on with the step before keeps that step's records.)
+void TCustomSrcEdit::DropUnchangedStep(uint32_t Number) {
+  int first = fUndoList->ItemCount();
+  while (first > fStepFirstItem && fUndoList->Items(first - 1)->fChangeNumber == Number) --first;
+  const bool same = first < fUndoList->ItemCount() && (TextAsBeforeStep() || StepChangesNothing(first));
+  fTextBeforeStep.reset();
+  if (!same) return;
+  while (fUndoList->ItemCount() > first) delete fUndoList->PopItem();
+  UpdateModifiedStatus();
 }
 
 void TCustomSrcEdit::DeleteSelectionText(bool Trim) {
@@ -812,6 +932,24 @@ void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& 
 void TCustomSrcEdit::SetSelText(const AnsiString& Value) {
   CheckReplacementFits(fSelectionMode, Value);
   PaintLockScope lock(this);
+  // A selection replaced by the same text, where trimming takes nothing, is no change: the
+  // caret goes after it as after a replacement, and nothing is recorded.
+  if (fSelectionMode == smNormal && SelAvail() && Value == SelText()) {
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    bool trims = false;
+    const bool trim = fOptions.Contains(eoTrimTrailingSpaces);
+    for (int l = b.Line; trim && !trims && l <= e.Line && l <= fLines->Count(); ++l) {
+      std::string_view s = fLines->Line(l - 1);
+      trims = !s.empty() && (s.back() == ' ' || s.back() == '\t');
+    }
+    if (!trims) {
+      InvalidateSelection();
+      InternalSetCaretXY(e);
+      fBlockBegin = fBlockEnd = CaretXY();
+      StatusChanged(scSelection);
+      return;
+    }
+  }
   // What trimming took in an earlier edit goes on record before this one's records, and what
   // it takes here right after them: with a paint lock held around several edits (replace-all)
   // the lock's end comes too late for either.
@@ -830,7 +968,9 @@ void TCustomSrcEdit::SetSelText(const AnsiString& Value) {
       startOfBlock.Char = 1;
       fUndoList->AddChange(rcInsert, startOfBlock, BlockEnd(), SelText(), smNormal);
     } else if (fSelectionMode != smColumn && !Value.empty()) {
-      fUndoList->AddChange(rcInsert, startOfBlock, BlockEnd(), SelText(), fSelectionMode);
+      // To the end of the text as inserted: trimming may have taken blanks at its end again,
+      // which their own record gives back first.
+      fUndoList->AddChange(rcInsert, startOfBlock, TextEnd(startOfBlock, Value), SelText(), fSelectionMode);
     }
     FlushTrimmed();
   } catch (...) {
@@ -970,6 +1110,13 @@ TBufferCoord TCustomSrcEdit::BeginPasteRecords(bool& BracketPushed) {
   return start;
 }
 
+// Where a text inserted at Start ends, its line breaks counted as pieces are.
+TBufferCoord TCustomSrcEdit::TextEnd(const TBufferCoord& Start, const AnsiString& Text) {
+  std::vector<AnsiString> pieces = SplitLines(Text);
+  if (pieces.size() == 1) return BufferCoord(Start.Char + static_cast<int>(pieces[0].size()), Start.Line);
+  return BufferCoord(static_cast<int>(pieces.back().size()) + 1, Start.Line + static_cast<int>(pieces.size()) - 1);
+}
+
 void TCustomSrcEdit::PasteText(const AnsiString& Text, bool& BracketPushed) {
   if (Text.empty()) return;
   TBufferCoord start = BeginPasteRecords(BracketPushed);
@@ -977,7 +1124,9 @@ void TCustomSrcEdit::PasteText(const AnsiString& Text, bool& BracketPushed) {
   if (fSelectionMode == smLine)
     fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), BlockEnd(), SelText(), smNormal);
   else if (fSelectionMode != smColumn)
-    fUndoList->AddChange(rcPaste, start, BlockEnd(), SelText(), fSelectionMode);
+    // To the end of the text as pasted, where the caret stands: trimming may have taken blanks
+    // at its end again, which their own record gives back first.
+    fUndoList->AddChange(rcPaste, start, TextEnd(start, Text), SelText(), fSelectionMode);
 }
 
 void TCustomSrcEdit::Paste(const std::function<void(bool& BracketPushed)>& Insert) {
@@ -1020,23 +1169,52 @@ void TCustomSrcEdit::PastePrimarySelectionAt(int X, int Y) {
   Paste([&](bool& BracketPushed) { PasteText(text, BracketPushed); });
 }
 
-// ---------------------------------------------------------------------------- undo and redo
-
-void TCustomSrcEdit::BreakUndoGroup() {
-  if (fOptions.Contains(eoGroupUndo)) fUndoList->AddGroupBreak();
+void TCustomSrcEdit::MapText(const std::array<unsigned char, 256>& Map) {
+  // What trimming took before belongs to the step before: recorded now, not under this one.
+  FlushTrimmed();
+  // A step of its own, whether it changes anything or not.
+  EndTypingRun();
+  const int n = fLines->Count();
+  const bool recorded = n > 0 && !fUndoList->IsLocked();
+  TBufferCoord end = BufferCoord(1, 1);
+  if (n > 0) end = BufferCoord(static_cast<int>(fLines->Line(n - 1).size()) + 1, n);
+  // The conversion maps byte to byte: every line keeps its length, so the text is converted
+  // where it is stored, in one pass, while the text as it was goes aside for undo. The undo
+  // record holds that text alone; undo and redo exchange it with the document's, line for line,
+  // so that one copy of the text serves both. One change of the line store and one repaint for
+  // the whole document.
+  AnsiString before;
+  PaintLockScope lock(this);
+  // An undo block of its own: no edit before or after it joins it in one undo.
+  UndoBlockScope block(this);
+  if (!fLines->MapText(Map, recorded ? &before : nullptr)) return;
+  if (!recorded) {
+    SetModified(true);
+    return;
+  }
+  fUndoList->AddChange(rcExchangeText, BufferCoord(1, 1), end, std::move(before), smNormal);
 }
 
+// ---------------------------------------------------------------------------- undo and redo
+
+void TCustomSrcEdit::EndTypingRun() { fTypingRun = 0; }
+
+// A block opened outside the control's commands (a tag action, a dialog, a conversion, a
+// replace, a completion) is a step of its own: the typing before it ends.
 void TCustomSrcEdit::BeginUndoBlock() {
-  if (fUndoList->BlockCount() == 0 && fCommandDepth == 0) BreakUndoGroup();
+  if (fUndoList->BlockCount() == 0 && fCommandDepth == 0 && !IsRedoRunning()) {
+    EndTypingRun();
+    KeepTextBeforeStep();
+  }
   fUndoList->BeginBlock();
 }
 
 void TCustomSrcEdit::EndUndoBlock() {
-  fUndoList->EndBlock();
-  if (fUndoList->BlockCount() == 0 && fCommandDepth == 0) {
-    BreakUndoGroup();
-    fTypingCaret = CaretXY();
+  if (fUndoList->BlockCount() == 1 && fCommandDepth == 0 && !IsRedoRunning()) {
+    FlushTrimmed();
+    DropUnchangedStep(fUndoList->BlockChangeNumber());
   }
+  fUndoList->EndBlock();
 }
 
 // Moves a group break from the top of one list onto the other, under its own change number.
@@ -1054,37 +1232,20 @@ void TCustomSrcEdit::MoveGroupBreak(TSrcEditUndoList* From, TSrcEditUndoList* To
   To->SetBlockChangeNumber(saved);
 }
 
-// One step back (undo) or forward (redo): the top record of From with every record of the
-// same change number, a whole paste bracket, or with eoGroupUndo the following records of
-// the same reason, each change among them whole. What the steps record lands on To under the first record's number.
+// One step back (undo) or forward (redo): the top record of From with every record of the same
+// change number, which are the records of one user step. What the step records lands on To
+// under that number.
 void TCustomSrcEdit::WalkChange(TSrcEditUndoList* From, TSrcEditUndoList* To, bool Undoing) {
   TSrcEditUndoItem* top = From->PeekItem();
   if (!top) return;
-  TSrcChangeReason first = top->fChangeReason;
-  uint32_t number = top->fChangeNumber;
-  bool bracket = Undoing ? IsBracketEnd(first) : IsBracketBegin(first);
-  auto matching = static_cast<TSrcChangeReason>(Undoing ? first - 1 : first + 1);
-  bool group = fOptions.Contains(eoGroupUndo);
-  auto step = [&]() { Undoing ? UndoItem() : RedoItem(); };
+  const uint32_t number = top->fChangeNumber;
   uint32_t saved = To->BlockChangeNumber();
   To->SetBlockChangeNumber(number);
   try {
-    for (;;) {
-      TSrcChangeReason last = From->PeekItem()->fChangeReason;
-      const uint32_t lastNumber = From->PeekItem()->fChangeNumber;
-      step();
+    do {
+      Undoing ? UndoItem() : RedoItem();
       top = From->PeekItem();
-      if (!top) break;
-      if (bracket) {
-        if (top->fChangeReason == matching) break;
-        continue;
-      }
-      // A change entered by grouping is taken back whole: its other records follow.
-      bool more = top->fChangeNumber == number || top->fChangeNumber == lastNumber ||
-                  (group && top->fChangeReason == last && last != rcIndent && last != rcUnindent);
-      if (!more) break;
-    }
-    if (bracket && top && top->fChangeReason == matching) step();
+    } while (top && top->fChangeNumber == number && top->fChangeReason != rcGroupBreak);
   } catch (...) {
     To->SetBlockChangeNumber(saved);
     throw;
@@ -1097,15 +1258,33 @@ void TCustomSrcEdit::Undo() {
   // Every record taken back is painted and reported once, at the end, whoever calls.
   PaintLockScope lock(this);
   FlushTrimmed();
+  EndTypingRun();
+  const int left = fLeftChar, top = fTopLine;
   MoveGroupBreak(fUndoList.get(), fRedoList.get());
   WalkChange(fUndoList.get(), fRedoList.get(), true);
   KeepCaretInLine();
+  ShowCaretFrom(left, top);
   UpdateModifiedStatus();
+}
+
+// The records of a step scroll the view to each place they change; the view goes back to where
+// the user left it and from there moves only as far as the caret needs.
+void TCustomSrcEdit::ShowCaretFrom(int LeftChar, int TopLine) {
+  SetLeftChar(LeftChar);
+  SetTopLine(TopLine);
+  EnsureCursorPosVisible();
 }
 
 // The steps of an undo or redo may leave the caret beyond a line end; without eoScrollPastEol
 // it goes back to the end of its line.
 void TCustomSrcEdit::KeepCaretInLine() {
+  // A step recorded in column mode selects its columns, beyond line ends too; back in the
+  // normal mode the selection ends within its lines, so that deleting it never pads a line
+  // unrecorded.
+  if (fSelectionMode == smNormal) {
+    fBlockBegin = ClampBlockPoint(fBlockBegin);
+    fBlockEnd = ClampBlockPoint(fBlockEnd);
+  }
   if (fOptions.Contains(eoScrollPastEol) || fLines->Count() == 0 || fCaretY > fLines->Count()) return;
   int end = static_cast<int>(fLines->Line(fCaretY - 1).size()) + 1;
   if (fCaretX <= end) return;
@@ -1118,7 +1297,9 @@ void TCustomSrcEdit::Redo() {
   if (ReadOnly()) return;
   PaintLockScope lock(this);
   FlushTrimmed();
+  EndTypingRun();
   if (!fRedoList->PeekItem()) return;
+  const int left = fLeftChar, top = fTopLine;
   WalkChange(fRedoList.get(), fUndoList.get(), false);
   // A group break left on top goes back with the change before it; pushing it onto the undo
   // list while a redo runs keeps the redo list.
@@ -1131,6 +1312,7 @@ void TCustomSrcEdit::Redo() {
   }
   ExcludeState(sfRedoRunning);
   KeepCaretInLine();
+  ShowCaretFrom(left, top);
   UpdateModifiedStatus();
 }
 
@@ -1340,7 +1522,9 @@ void TCustomSrcEdit::RedoItem() {
     case rcLineBreak:
       InternalSetCaretXY(start);
       fBlockBegin = fBlockEnd = CaretXY();
-      CommandProcessor(ecLineBreak, 0, nullptr);
+      // The break as it was made, without the handlers that watch commands (an autocorrect
+      // would change the text the step is to give back).
+      ExecuteCommand(ecLineBreak, 0, nullptr);
       break;
     case rcIndent:
       fUndoList->AddChange(reason, start, end, item->fChangeStr, mode);

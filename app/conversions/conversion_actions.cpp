@@ -32,34 +32,13 @@ void TMain::Koding(TCodePage Source, TCodePage Target) {
   cpcon->SetInputCodePage(Source);
   cpcon->SetOutputCodePage(Target);
   SrcEdit1->SetEnabled(false);
-  TSrcEditStringList* lines = SrcEdit1->Lines();
-  const int n = lines->Count();
-  TSrcEditUndoList* undo = SrcEdit1->UndoList();
-  const bool recorded = n > 0 && !undo->IsLocked();
-  TBufferCoord end = BufferCoord(1, 1);
-  if (n > 0) end = BufferCoord(static_cast<int>(lines->Line(n - 1).size()) + 1, n);
-  // The conversion maps byte to byte: every line keeps its length, so the text is converted
-  // where it is stored, in one pass, while the text as it was goes aside for undo. The undo
-  // record holds that text alone; undo and redo exchange it with the document's, line for line,
-  // so that one copy of the text serves both. One change of the line store and one repaint for
-  // the whole document.
-  AnsiString before;
-  // One paint lock over the conversion and its record: the document is painted once.
-  PaintLockScope lock(SrcEdit1);
   try {
-    lines->MapText(CodePageMap(cpcon->InputCodePage(), cpcon->OutputCodePage()), recorded ? &before : nullptr);
+    SrcEdit1->MapText(CodePageMap(cpcon->InputCodePage(), cpcon->OutputCodePage()));
   } catch (...) {
     SrcEdit1->SetEnabled(true);
     throw;
   }
   SrcEdit1->SetEnabled(true);
-  if (recorded) {
-    // An undo block of its own: no edit before or after it joins it in one undo.
-    SrcEdit1->BeginUndoBlock();
-    undo->AddChange(rcExchangeText, BufferCoord(1, 1), end, std::move(before), smNormal);
-    SrcEdit1->EndUndoBlock();
-  }
-  SrcEdit1->SetModified(true);
 }
 
 void TMain::CodingExecute(TObject* Sender) {

@@ -378,16 +378,17 @@ bool SwapBytes(char* A, char* B, size_t Length) {
 }
 }  // namespace
 
-void TSrcEditStringList::MapText(const std::array<unsigned char, 256>& Map, AnsiString* Old) {
+bool TSrcEditStringList::MapText(const std::array<unsigned char, 256>& Map, AnsiString* Old) {
   const size_t n = fList.size();
   if (n == 0) {
     if (Old) Old->clear();
-    return;
+    return false;
   }
   // Room first: once the lines begin to change nothing can fail.
   if (Old) ReserveLarge(*Old, TotalLength() + 2 * (n - 1));
   bool asciiKept = true;
   for (int c = 0; c < 0x80 && asciiKept; ++c) asciiKept = Map[static_cast<size_t>(c)] == c;
+  bool changed = false;
   UpdateScope u(this);
   for (size_t i = 0, bytes = ListBytes(); i < n; ++i) {
     PrefetchAhead(i, bytes);
@@ -408,10 +409,18 @@ void TSrcEditStringList::MapText(const std::array<unsigned char, 256>& Map, Ansi
       if (asciiKept && !(w & 0x8080808080808080ull)) continue;
       uint64_t m = 0;
       for (int b = 0; b < 64; b += 8) m |= uint64_t(Map[(w >> b) & 0xFF]) << b;
+      if (m == w) continue;
       std::memcpy(p + k, &m, 8);
+      changed = true;
     }
-    for (; k < len; ++k) p[k] = Map[p[k]];
+    for (; k < len; ++k) {
+      const unsigned char c = Map[p[k]];
+      changed |= c != p[k];
+      p[k] = c;
+    }
   }
+  // A text the map leaves as it was has not changed: no event.
+  if (!changed) return false;
   // A map that keeps the tab and gives it no other byte leaves every line's expanded length.
   bool tabsKept = Map['\t'] == '\t';
   for (int c = 0; c < 256 && tabsKept; ++c) tabsKept = c == '\t' || Map[static_cast<size_t>(c)] != '\t';
@@ -420,6 +429,7 @@ void TSrcEditStringList::MapText(const std::array<unsigned char, 256>& Map, Ansi
     fIndexOfLongestLine = -1;
   }
   if (OnPutted) OnPutted(this, 0, static_cast<int>(n));
+  return true;
 }
 
 void TSrcEditStringList::ExchangeText(AnsiString& Texts) {

@@ -126,8 +126,9 @@ public:
   // Every line's text passed through Map byte for byte where it is stored: line lengths and the
   // line count stay. With Old, the text as it was goes there first, lines joined with CR LF as
   // Text() gives them. Tabs are measured again only where Map can make or unmake one. One change
-  // (OnPutted for all lines) within one update.
-  void MapText(const std::array<unsigned char, 256>& Map, AnsiString* Old);
+  // (OnPutted for all lines) within one update, or none when no byte changed. Whether a byte
+  // changed.
+  bool MapText(const std::array<unsigned char, 256>& Map, AnsiString* Old);
   // Exchanges every line's text with its line in Texts: lines of exactly the present lengths
   // joined with CR LF, such as MapText gave as the old text. Texts then holds the text as it
   // was, so that a second exchange takes the change back; nothing is copied. Texts of other

@@ -58,7 +58,8 @@ void TSrcEditUndoList::PushItem(TSrcEditUndoItem* Item) {
   fItems.push_back(std::move(owned));
   fStarts.push_back(1);
   StepsAfterPush();
-  EnsureMaxEntries();
+  // Inside a block the step is not complete yet: the oldest steps go when it closes.
+  if (fBlockCount == 0) EnsureMaxEntries();
   if (!groupBreak) CallEvent(OnAddedUndo, this);
 }
 
@@ -79,9 +80,9 @@ TSrcChangeReason TSrcEditUndoList::LastChangeReason() const {
   return fItems.empty() ? rcNothing : fItems.back()->fChangeReason;
 }
 
-void TSrcEditUndoList::BeginBlock() {
-  ++fBlockCount;
-  fBlockChangeNumber = static_cast<uint32_t>(fNextChangeNumber);
+void TSrcEditUndoList::BeginBlock(uint32_t Number) {
+  // A nested block goes on under the number of the outermost one.
+  if (fBlockCount++ == 0) fBlockChangeNumber = Number != 0 ? Number : static_cast<uint32_t>(fNextChangeNumber);
 }
 
 void TSrcEditUndoList::EndBlock() {
@@ -91,6 +92,7 @@ void TSrcEditUndoList::EndBlock() {
     uint32_t closed = fBlockChangeNumber;
     fBlockChangeNumber = 0;
     IncNextChangeNumber();
+    EnsureMaxEntries();
     if (!fItems.empty() && fItems.back()->fChangeNumber == closed) CallEvent(OnAddedUndo, this);
   }
 }
@@ -111,97 +113,43 @@ void TSrcEditUndoList::Clear() {
   fFullUndoImposible = false;
 }
 
-// As Undo walks: on while the record has the step's change number or that of the record undone
-// just before it (a change is never taken back in part), or, with grouped undo, its reason,
-// other than an indent or an unindent.
-bool TSrcEditUndoList::GoesOn(size_t Below, uint32_t Number) const {
-  const TSrcEditUndoItem& lower = *fItems[Below];
-  const TSrcEditUndoItem& upper = *fItems[Below + 1];
-  if (lower.fChangeNumber == Number || lower.fChangeNumber == upper.fChangeNumber) return true;
-  return fGroupUndo && lower.fChangeReason == upper.fChangeReason && upper.fChangeReason != rcIndent &&
-         upper.fChangeReason != rcUnindent;
-}
-
+// An undo step is every record of one change number, and nothing else: the records of one
+// change number lie together, on top of each other, so a record begins a step exactly where
+// the record above it has another number (or none is above it).
 void TSrcEditUndoList::Recount() {
-  fStarts.assign(fItems.size(), 0);
+  const size_t n = fItems.size();
+  fStarts.assign(n, 0);
   fSteps = 0;
-  size_t i = fItems.size();
-  while (i > 0) {
-    size_t top = i - 1;
-    fStarts[top] = 1;
-    i = top;
-    if (IsBreak(top)) continue;
-    ++fSteps;
-    const uint32_t number = fItems[top]->fChangeNumber;
-    while (i > 0 && GoesOn(i - 1, number)) --i;
+  for (size_t i = 0; i < n; ++i) {
+    fStarts[i] = i + 1 == n || fItems[i + 1]->fChangeNumber != fItems[i]->fChangeNumber;
+    if (fStarts[i] && !IsBreak(i)) ++fSteps;
   }
 }
 
-// A record pushed on top begins a step; the step it joins from below, if any, is worked out
-// again only over the records of that step's first change: below them both walks go on alike.
+// A record pushed on top begins a step; the record below it goes on into the new one when it
+// carries the same number.
 void TSrcEditUndoList::StepsAfterPush() {
   const size_t top = fItems.size() - 1;
-  if (IsBreak(top)) return;
-  ++fSteps;
+  if (!IsBreak(top)) ++fSteps;
   if (top == 0) return;
   const size_t below = top - 1;
-  const uint32_t number = fItems[top]->fChangeNumber;
-  if (!GoesOn(below, number)) return;
-  if (IsBreak(below)) {
-    Recount();
-    return;
-  }
+  if (fItems[below]->fChangeNumber != fItems[top]->fChangeNumber || !fStarts[below]) return;
   fStarts[below] = 0;
-  --fSteps;
-  const uint32_t belowNumber = fItems[below]->fChangeNumber;
-  if (belowNumber == number) return;
-  // Joined by the reason alone: the records of the change below go on only while they repeat
-  // the reason; where one does not, an Undo of its own begins.
-  for (size_t k = below; k > 0 && fItems[k - 1]->fChangeNumber == belowNumber; --k) {
-    if (GoesOn(k - 1, number)) continue;
-    if (IsBreak(k - 1)) {
-      Recount();
-      return;
-    }
-    fStarts[k - 1] = 1;
-    ++fSteps;
-    return;
-  }
+  if (!IsBreak(below)) --fSteps;
 }
 
-// Before the top record goes: the record below it begins a step of its own from now on.
+// Before the top record goes: the record below it begins a step from now on.
 void TSrcEditUndoList::StepsBeforePop() {
   const size_t top = fItems.size() - 1;
-  if (!IsBreak(top)) --fSteps;
+  if (fStarts[top] && !IsBreak(top)) --fSteps;
   if (top == 0 || fStarts[top - 1]) return;
-  const size_t below = top - 1;
-  if (IsBreak(below)) {
-    // Rare (a group break inside a block): worked out whole without the top record.
-    std::unique_ptr<TSrcEditUndoItem> last = std::move(fItems.back());
-    fItems.pop_back();
-    Recount();
-    fItems.push_back(std::move(last));
-    fStarts.push_back(1);
-    return;
-  }
-  fStarts[below] = 1;
-  ++fSteps;
-  const uint32_t belowNumber = fItems[below]->fChangeNumber;
-  if (belowNumber == fItems[top]->fChangeNumber) return;
-  // Its own change number now carries the walk through all its records: steps that began
-  // inside them join it.
-  for (size_t k = below; k > 0 && fItems[k - 1]->fChangeNumber == belowNumber; --k) {
-    if (!fStarts[k - 1]) continue;
-    fStarts[k - 1] = 0;
-    if (!IsBreak(k - 1)) --fSteps;
-  }
+  fStarts[top - 1] = 1;
+  if (!IsBreak(top - 1)) ++fSteps;
 }
 
 void TSrcEditUndoList::SetGroupUndo(bool Value) {
   if (Value == fGroupUndo) return;
   fGroupUndo = Value;
-  Recount();
-  EnsureMaxEntries();
 }
 
 void TSrcEditUndoList::EnsureMaxEntries() {
@@ -222,6 +170,8 @@ void TSrcEditUndoList::EnsureMaxEntries() {
       if (!IsBreak(top)) --steps;
       cut = top + 1;
     }
+    // A group break left at the bottom would be an Undo that changes nothing: it goes too.
+    while (cut < n - 1 && IsBreak(cut)) ++cut;
     if (cut == 0) return;
   }
   // The text that was saved stays reachable only while the record on top at the save does, or

@@ -49,7 +49,9 @@ public:
   int ItemCount() const { return static_cast<int>(fItems.size()); }
   TSrcEditUndoItem* Items(int i) const { return fItems.at(static_cast<size_t>(i)).get(); }
 
-  void BeginBlock();
+  // Number: the change number the block's records take (that of a step the block goes on
+  // with); 0 for a new one.
+  void BeginBlock(uint32_t Number = 0);
   void EndBlock();
   void AddGroupBreak();
   void Lock() { ++fLockCount; }
@@ -59,13 +61,12 @@ public:
   bool IsLocked() const { return fLockCount > 0; }
   void Clear();
 
-  // The most undo steps kept: the records that one Undo takes back together (a block, a group
-  // of records of one reason, a single record) are one step, a group break none. The oldest
-  // steps go whole; the newest are kept whole whatever their records.
+  // The most undo steps kept: the records of one change number are one step, taken back by one
+  // Undo; a group break is none. The oldest steps go whole; the newest is kept whole whatever
+  // its records.
   int MaxUndoActions() const { return fMaxUndoActions; }
   void SetMaxUndoActions(int Value);
-  // Whether records of one reason that follow each other undo together (the editor's grouped
-  // undo), so that steps are counted as Undo takes them.
+  // The editor's grouped-undo option as last given; steps are the change numbers whatever it is.
   bool GroupUndo() const { return fGroupUndo; }
   void SetGroupUndo(bool Value);
   int StepCount() const { return fSteps; }
@@ -82,9 +83,6 @@ public:
   TNotifyEvent OnAddedUndo;
 
 private:
-  // Whether an Undo that began with change number Number goes on from the record above Below
-  // to Below.
-  bool GoesOn(size_t Below, uint32_t Number) const;
   bool IsBreak(size_t Index) const { return fItems[Index]->fChangeReason == rcGroupBreak; }
   // The topmost record that is not a group break; nil when there is none.
   const TSrcEditUndoItem* TopChange() const;
@@ -99,8 +97,8 @@ private:
   int fBlockCount = 0;
   bool fFullUndoImposible = false;
   std::vector<std::unique_ptr<TSrcEditUndoItem>> fItems;
-  // For each item: an Undo begins there (the top of a step). A group break that begins one is
-  // moved aside alone and is no step.
+  // For each item: an Undo begins there (the top of a step). A group break is moved aside alone
+  // and is no step.
   std::vector<uint8_t> fStarts;
   int fSteps = 0;
   bool fGroupUndo = false;

@@ -318,7 +318,9 @@ TEST_F(AppTest, TypedTextIsUndoneToTheEndAndACutHistoryStillAsksToSave) {
   EXPECT_EQ(Ed()->Text(), loaded);
   EXPECT_FALSE(Ed()->Modified());
 
-  // A word is about one step: eight pages are more than the steps kept.
+  // A line is two steps, its typing run and its break: with 100 steps kept, eight pages are
+  // more than that.
+  Ed()->SetMaxUndo(100);
   SimulateTyping(Ed(), page + page + page + page + page + page + page + page);
   EXPECT_TRUE(Ed()->UndoList()->FullUndoImpossible());
   undoAll();

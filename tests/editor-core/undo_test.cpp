@@ -106,12 +106,13 @@ TEST(UndoList, TrimsAtTheMaximumAndRemembersIt) {
   u.Clear();
   EXPECT_FALSE(u.FullUndoImpossible());
 
-  // The maximum counts undo steps as Undo takes them, whatever their records: grouped typing
-  // is one, a block is one, a group break none.
+  // The maximum counts undo steps as Undo takes them, whatever their records: the records of
+  // one change number are one, a group break none.
   TSrcEditUndoList g;
-  g.SetGroupUndo(true);
   g.SetMaxUndoActions(3);
+  g.BeginBlock();
   for (int i = 0; i < 3000; ++i) Change(g);
+  g.EndBlock();
   g.AddGroupBreak();
   g.BeginBlock();
   for (int i = 0; i < 3000; ++i) {
@@ -122,23 +123,25 @@ TEST(UndoList, TrimsAtTheMaximumAndRemembersIt) {
   g.AddGroupBreak();
   EXPECT_EQ(g.StepCount(), 2);
   EXPECT_FALSE(g.FullUndoImpossible());
-  // Typing on after padding: the insert joins the typing before it, and the padding goes with
-  // the insert it was made for: a change is never undone in part.
+  // Typing that goes on with its step: a block under the number of the step on top joins it.
   g.BeginBlock();
   Change(g, rcPadding);
   Change(g);
   g.EndBlock();
+  g.BeginBlock(g.PeekItem()->fChangeNumber);
   Change(g);
+  g.EndBlock();
   EXPECT_EQ(g.StepCount(), 3);
   EXPECT_FALSE(g.FullUndoImpossible());
   Change(g, rcDelete);
   EXPECT_EQ(g.StepCount(), 3);  // the oldest step went whole
   EXPECT_TRUE(g.FullUndoImpossible());
-  EXPECT_EQ(g.ItemCount(), 1 + 6000 + 1 + 3 + 1);
+  // The break left at the bottom went with it: no Undo that changes nothing is left.
+  EXPECT_EQ(g.ItemCount(), 6000 + 1 + 3 + 1);
   delete g.PopItem();
   EXPECT_EQ(g.StepCount(), 2);
   delete g.PopItem();
-  EXPECT_EQ(g.StepCount(), 2);  // the padding and its insert are one step on their own again
+  EXPECT_EQ(g.StepCount(), 2);  // what is left of the typing is still one step
 }
 
 TEST(UndoList, InitialStateTracksTheSavePoint) {

@@ -121,13 +121,11 @@ TEST(SrcEditTyping, EmptyLinePaddingIsIndentationAndTrimmedBlankKeepsColumn) {
   EXPECT_EQ(t->Lines()->Get(1), "");
   EXPECT_EQ(t->CaretXY(), BufferCoord(11, 2));
 
-  // Words typed after a trimmed blank: the padding that brings the line out to the caret is
-  // undone with the character it was made for, so every Undo changes what is seen.
+  // Words typed after a trimmed blank: the blank that trimming takes at once and the padding
+  // that brings the line out to the caret again are part of one typing run, one undo step.
   auto w = MakeEdit("", Opts({eoScrollPastEol, eoTrimTrailingSpaces, eoGroupUndo}));
   Type(w.get(), "ab cd");
   EXPECT_EQ(w->Text(), "ab cd");
-  w->Undo();
-  EXPECT_EQ(w->Text(), "ab");
   w->Undo();
   EXPECT_EQ(w->Text(), "");
   EXPECT_FALSE(w->CanUndo());

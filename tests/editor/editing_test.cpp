@@ -165,9 +165,8 @@ TEST(SrcEditReplace, SetSelTextRecordsDeleteAndInsertInOneBlock) {
   EXPECT_EQ(e->Lines()->Text(), "heXY\r\nZnd");
   EXPECT_EQ(e->CaretXY(), BufferCoord(2, 2));
   EXPECT_FALSE(e->SelAvail());
-  // Both in one step, parted from what comes next.
-  ASSERT_EQ(e->UndoList()->ItemCount(), 3);
-  EXPECT_EQ(e->UndoList()->Items(2)->fChangeReason, rcGroupBreak);
+  // Both in one step, under one change number.
+  ASSERT_EQ(e->UndoList()->ItemCount(), 2);
   TSrcEditUndoItem* del = e->UndoList()->Items(0);
   EXPECT_EQ(del->fChangeReason, rcDelete);
   EXPECT_EQ(del->fChangeStartPos, BufferCoord(5, 2));
@@ -325,8 +324,9 @@ TEST(SrcEditUndo, GroupingOfTypedCharacters) {
     e->CommandProcessor(ecChar, 'c', nullptr);
     EXPECT_EQ(e->Lines()->Text(), "abc");
     EXPECT_EQ(e->UndoList()->ItemCount(), 3);
+    // A typing run is one step whether grouped or not.
     e->Undo();
-    EXPECT_EQ(e->Lines()->Text(), group ? "" : "ab");
+    EXPECT_EQ(e->Lines()->Text(), "");
     e->Redo();
     EXPECT_EQ(e->Lines()->Text(), "abc");
     EXPECT_EQ(e->CaretXY(), BufferCoord(4, 1));
@@ -478,10 +478,11 @@ TEST(SrcEditUndo, EveryReasonUndoesAndRedoes) {
     SCOPED_TRACE("caret and selection");
     auto e = MakeEdit("some text\r\nmore");
     e->SetCaretXY(BufferCoord(5, 1));
-    e->BeginUndoBlock();
+    // On the list itself: the editor would drop a step of the user's that changes no text.
+    e->UndoList()->BeginBlock();
     e->UndoList()->AddChange(rcCaret, e->CaretXY(), e->CaretXY(), "", smNormal);
     e->UndoList()->AddChange(rcSelection, BufferCoord(2, 1), BufferCoord(3, 2), "", smNormal);
-    e->EndUndoBlock();
+    e->UndoList()->EndBlock();
     e->PlaceCaretAndSelection(BufferCoord(1, 2), BufferCoord(1, 2), BufferCoord(1, 2));
     e->Undo();
     EXPECT_EQ(e->CaretXY(), BufferCoord(5, 1));

@@ -15,6 +15,7 @@
 #include "editor-services/search/plain_search.h"
 #include "editor-services/search/regex_search.h"
 #include "editor/src_edit.h"
+#include "platform/input_simulation.h"
 #include "platform/graphics.h"
 
 static std::ostream& operator<<(std::ostream& os, const TBufferCoord& p) {
@@ -330,6 +331,23 @@ TEST_F(SearchDriver, HitsBeyondTheScrollWidthAreSelectedReplacedAndUndone) {
     ed->Redo();
     EXPECT_EQ(All(), replaced);
   }
+  // Undo and Redo move the view only as far as the caret needs: the hits far to the right are
+  // taken back and given again on the way, but the step ends at a hit in view.
+  ed->SetWordWrap(false);
+  ShowForTest(ed.get(), 400, 300);
+  Text("<P>WORD\r\n" + longLine + "\r\n");
+  EXPECT_EQ(Run("WORD", "XY", kAll), 2);
+  ed->SetCaretXY(BufferCoord(1, 1));
+  ASSERT_EQ(ed->LeftChar(), 1);
+  ed->Undo();
+  EXPECT_EQ(All(), "<P>WORD\r\n" + longLine + "\r\n");
+  EXPECT_EQ(ed->LeftChar(), 1);
+  EXPECT_EQ(ed->TopLine(), 1);
+  ed->Redo();
+  // The caret ends after the last hit, far to the right: the view goes just far enough.
+  EXPECT_EQ(ed->CaretXY(), BufferCoord(2002, 2));
+  EXPECT_EQ(ed->LeftChar(), 2002 - ed->CharsInWindow() + 1);
+  EXPECT_EQ(ed->TopLine(), 1);
 }
 
 TEST_F(SearchDriver, ErrorsAndReadOnlyLeaveEverythingBalanced) {

@@ -1,0 +1,327 @@
+// libFuzzer target for the editor's undo steps. The input is a sequence of user steps on a small
+// text: typing, Enter, Tab, Backspace, Delete, clicks, caret moves and selections by key, paste,
+// cut, tag actions, replace-all, code-page conversion, autocorrect, Undo and Redo by key and by
+// the menu's path, saves. The first byte gives the editor options (grouped undo, trimming of
+// trailing blanks, caret past the line's end, the undo depth, overwrite mode, autocorrect), the
+// second the text.
+//
+// A model keeps the texts the user has seen as undo steps: consecutive typed characters with no
+// other step between them make one step, every other step that changes the text one of its own,
+// a step that changes nothing none. After every step the editor must agree with it: each Undo
+// gives back the text before the newest step, each Redo the text that step made; Undo and Redo
+// are offered exactly when the model has a step to take back or give again (a step that would
+// change nothing is never offered); the document is modified exactly when its state is not the
+// saved one, and unmodified only with the saved text; nothing throws.
+// Run as: build/fuzz/fuzz/undo_steps_fuzz -max_len=256 -timeout=10 -max_total_time=600 <corpus>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor-services/autocorrect/auto_correct.h"
+#include "editor-services/search/plain_search.h"
+#include "editor/src_edit.h"
+#include "platform/ansi.h"
+#include "platform/clipboard.h"
+#include "platform/graphics.h"
+
+namespace {
+
+bool Verbose() {
+  static const bool v = std::getenv("UNDO_STEPS_VERBOSE") != nullptr;
+  return v;
+}
+
+void Check(bool Condition, const char* What) {
+  if (Condition) return;
+  std::fprintf(stderr, "undo_steps: %s\n", What);
+  std::abort();
+}
+
+struct Reader {
+  const uint8_t* p;
+  size_t n;
+  bool More() const { return n > 0; }
+  uint8_t Byte() {
+    if (n == 0) return 0;
+    --n;
+    return *p++;
+  }
+};
+
+std::string Text(TSrcEdit* e) {
+  std::string s;
+  for (int i = 0; i < e->Lines()->Count(); ++i) {
+    if (i > 0) s += "\r\n";
+    s += e->Lines()->Line(i);
+  }
+  return s;
+}
+
+const char* const kTexts[] = {
+    "<html>\r\n<head>\r\n<!-- \r\n  abc def\r\n\r\nbcde",
+    "",
+    "a b\tc \r\n\r\n\t x  \r\n",
+    "<P>one two\r\n<P>three",
+};
+
+// Typed characters: letters, blanks, mark-up and Cyrillic letters in Windows-1251.
+const char kTyped[] = "ab xyz<!->C\xF2\xEE\xE5\xF1\xFC";
+
+// A conversion as the code-page menu makes one: the Cyrillic letters' case flipped, the rest kept.
+std::array<unsigned char, 256> FlipMap() {
+  std::array<unsigned char, 256> m{};
+  for (int c = 0; c < 256; ++c) m[static_cast<size_t>(c)] = static_cast<unsigned char>(c >= 0xC0 ? c ^ 0x20 : c);
+  return m;
+}
+
+struct State {
+  std::string text;
+  uint64_t id;
+};
+
+struct Model {
+  std::vector<State> undo, redo;
+  State cur;
+  uint64_t saved = 0, nextId = 1;
+  int depth = 1024;
+  bool runOpen = false;  // the last step was a typed character
+  bool runStep = false;  // the current state was made by the typing run under way
+
+  void Changed(const std::string& now, bool typing) {
+    if (now == cur.text) return;
+    if (typing && runOpen && runStep) {
+      cur.text = now;
+      return;
+    }
+    undo.push_back(cur);
+    while (static_cast<int>(undo.size()) > depth) undo.erase(undo.begin());
+    cur = State{now, nextId++};
+    redo.clear();
+    runStep = typing;
+  }
+  void EndRun() { runOpen = runStep = false; }
+};
+
+std::string Escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+  return out;
+}
+
+// The text an autocorrect left, seen when it reports its work (before the character is typed).
+class Corrections : public TObject {
+public:
+  TSrcEdit* editor = nullptr;
+  bool seen = false;
+  std::string text;
+  void Corrected(TObject*) {
+    seen = true;
+    text = Text(editor);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TSrcEdit* editor = [] {
+    EnsureGuiApplication();
+    return new TSrcEdit(nullptr);
+  }();
+  static TSrcEditSearch* search = new TSrcEditSearch(nullptr);
+  static TSrcAutoCorrect* autoCorrect = [] {
+    auto* a = new TSrcAutoCorrect(nullptr);
+    a->SetItemSepChar('=');
+    a->Items()->Add(W1251("тоесть=то есть"));
+    a->Items()->Add("teh=the");
+    return a;
+  }();
+  static Corrections* corrections = new Corrections;
+  corrections->editor = editor;
+  autoCorrect->OnCorrected = TNotifyEvent(corrections, &Corrections::Corrected);
+  TSrcEdit* e = editor;
+  Reader in{data, size};
+  const uint8_t o = in.Byte();
+  TSrcEditorOptions options = e->Options();
+  options = o & 1 ? options.With(eoGroupUndo) : options.Without(eoGroupUndo);
+  options = o & 2 ? options.With(eoTrimTrailingSpaces) : options.Without(eoTrimTrailingSpaces);
+  options = o & 4 ? options.With(eoScrollPastEol) : options.Without(eoScrollPastEol);
+  static const int kDepths[] = {1024, 1, 2, 3};
+  e->SetOptions(options);
+  e->SetMaxUndo(kDepths[(o >> 3) & 3]);
+  e->SetInsertMode(!(o & 32));
+  // What an earlier input left: the selection mode a command chose.
+  e->SetSelectionMode(smNormal);
+  autoCorrect->SetEditor(o & 64 ? e : nullptr);
+  e->SetSearchEngine(search);
+  const auto& texts = kTexts;
+  e->Lines()->SetText(texts[in.Byte() % std::size(texts)]);
+  e->ClearUndo();
+  e->SetModified(false);
+  e->SetCaretXY(BufferCoord(1, 1));
+
+  Model m;
+  m.depth = e->MaxUndo();
+  m.cur = State{Text(e), 0};
+  const std::string savedStart = m.cur.text;
+  std::string savedText = savedStart;
+  static const char* const kClips[] = {"p q", "", "r\r\ns ", "\t"};
+  static const char* const kTags[] = {"<b>", "", "<!-- "};
+
+  int steps = 0;
+  while (in.More() && steps++ < 80) {
+    const uint8_t op = in.Byte() % 22;
+    const uint8_t a = in.Byte();
+    const std::string before = Text(e);
+    const TBufferCoord caret = e->CaretXY(), b0 = e->BlockBegin(), b1 = e->BlockEnd();
+    const bool couldUndo = e->CanUndo(), couldRedo = e->CanRedo();
+    bool typing = false, command = true, undoing = false, redoing = false, away = false;
+    corrections->seen = false;
+    if (Verbose()) std::fprintf(stderr, "step %d op %d arg %d\n", steps, op, a);
+    try {
+      switch (op) {
+        case 0: case 1: case 2: case 3:
+          e->CommandProcessor(ecChar, kTyped[a % (sizeof(kTyped) - 1)], nullptr);
+          typing = true;
+          break;
+        case 4: e->CommandProcessor(ecLineBreak, '\0', nullptr); break;
+        case 5: e->CommandProcessor(a & 1 ? ecDeleteLastChar : ecDeleteChar, '\0', nullptr); break;
+        case 6: {
+          // A click: the caret put where the mouse puts it.
+          command = false;
+          int line = 1 + (a & 7), col = 1 + (a >> 3);
+          e->SetCaretXY(BufferCoord(col, line));
+          break;
+        }
+        case 7: {
+          static const TSrcEditorCommand kMoves[] = {ecLeft, ecRight, ecUp, ecDown, ecLineStart, ecLineEnd,
+                                                     ecSelLeft, ecSelRight, ecSelWordRight, ecSelDown,
+                                                     ecSelectAll, ecToggleMode, ecWordLeft, ecSelLineEnd,
+                                                     ecColumnSelect, ecNormalSelect};
+          e->CommandProcessor(kMoves[a % std::size(kMoves)], '\0', nullptr);
+          break;
+        }
+        case 8:
+          Clipboard()->SetAsText(kClips[a % std::size(kClips)]);
+          e->CommandProcessor(ecPaste, '\0', nullptr);
+          break;
+        case 9: e->CommandProcessor(ecCut, '\0', nullptr); break;
+        case 10: case 11:
+          if (a & 1)
+            e->CommandProcessor(ecUndo, '\0', nullptr);
+          else
+            e->Undo();
+          undoing = true;
+          break;
+        case 12:
+          if (a & 1)
+            e->CommandProcessor(ecRedo, '\0', nullptr);
+          else
+            e->Redo();
+          redoing = true;
+          break;
+        case 13:
+          // A save: the text as it is becomes the saved one.
+          command = false;
+          e->SetModified(false);
+          m.saved = m.cur.id;
+          savedText = m.cur.text;
+          m.EndRun();
+          break;
+        case 14: {
+          // A tag action: the selection wrapped in a tag, as one block.
+          const std::string tag = kTags[a % std::size(kTags)];
+          e->BeginUndoBlock();
+          e->SetSelText(tag + e->SelText() + (tag.empty() ? "" : "</b>"));
+          e->EndUndoBlock();
+          break;
+        }
+        case 15: e->MapText(FlipMap()); break;
+        case 16: {
+          // Replacing a letter by two doubles the text each time: past a few pages the run
+          // would only measure memory.
+          if (before.size() > 20000) {
+            command = false;
+            break;
+          }
+          static const char* const kFind[] = {"b", "a", " ", "<"};
+          static const char* const kWith[] = {"bb", "", "x", "<"};
+          TSrcSearchOptions so{soReplace, soReplaceAll};
+          if (a & 4) so.Include(soEntireScope);
+          e->SearchReplace(kFind[a & 3], kWith[(a >> 3) & 3], so);
+          break;
+        }
+        case 17: e->CommandProcessor(ecTab, '\0', nullptr); break;
+        case 18: e->CommandProcessor(a & 1 ? ecDeleteWord : ecDeleteLastWord, '\0', nullptr); break;
+        case 19: e->CommandProcessor(a & 1 ? ecBlockIndent : ecUpperCase, '\0', nullptr); break;
+        case 20: e->CommandProcessor(a & 1 ? ecInsertLine : ecDeleteLine, '\0', nullptr); break;
+        default: {
+          // A drag of the caret by the program and back: a move away and back to the same place.
+          command = false;
+          e->SetCaretXY(BufferCoord(1, 1));
+          away = e->CaretXY() != caret;
+          e->SetCaretXY(caret);
+          break;
+        }
+      }
+    } catch (...) {
+      Check(false, "a step threw");
+    }
+    const std::string now = Text(e);
+    if (Verbose())
+      std::fprintf(stderr, "  text [%s] mode %d block (%d,%d)-(%d,%d) undo %d redo %d modified %d (model %zu %zu)\n",
+                   Escaped(now).c_str(), e->SelectionMode(), e->BlockBegin().Char, e->BlockBegin().Line, e->BlockEnd().Char,
+                   e->BlockEnd().Line,
+                   e->UndoList()->ItemCount(), e->RedoList()->ItemCount(), e->Modified(), m.undo.size(), m.redo.size());
+    if (Verbose())
+      for (int i = 0; i < e->UndoList()->ItemCount(); ++i) {
+        const TSrcEditUndoItem* r = e->UndoList()->Items(i);
+        std::fprintf(stderr, "    %d: reason %d mode %d (%d,%d)-(%d,%d) [%s] #%u\n", i, r->fChangeReason, r->fChangeSelMode, r->fChangeStartPos.Char,
+                     r->fChangeStartPos.Line, r->fChangeEndPos.Char, r->fChangeEndPos.Line, r->fChangeStr.c_str(),
+                     r->fChangeNumber);
+      }
+    if (corrections->seen && corrections->text != before && !undoing && !redoing) {
+      // The correction is a step of its own, before the character that ended the word.
+      m.EndRun();
+      m.Changed(corrections->text, false);
+    }
+    if (undoing) {
+      Check(couldUndo == !m.undo.empty(), "Undo offered before it unlike the model");
+      if (m.undo.empty()) {
+        Check(now == before, "an Undo with nothing to take back changed the text");
+      } else {
+        Check(now == m.undo.back().text, "Undo gave a text not shown before the newest step");
+        m.redo.push_back(m.cur);
+        m.cur = m.undo.back();
+        m.undo.pop_back();
+      }
+      m.EndRun();
+    } else if (redoing) {
+      Check(couldRedo == !m.redo.empty(), "Redo offered before it unlike the model");
+      if (m.redo.empty()) {
+        Check(now == before, "a Redo with nothing to give again changed the text");
+      } else {
+        Check(now == m.redo.back().text, "Redo gave a text other than the step made");
+        m.undo.push_back(m.cur);
+        m.cur = m.redo.back();
+        m.redo.pop_back();
+      }
+      m.EndRun();
+    } else {
+      const bool moved = e->CaretXY() != caret || e->BlockBegin() != b0 || e->BlockEnd() != b1;
+      if (!typing && (command || moved || away)) m.EndRun();
+      m.Changed(now, typing);
+      // A step that changed nothing may still have ended what Redo could give back.
+      if (now == before && !e->CanRedo()) m.redo.clear();
+      if (typing) m.runOpen = true;
+    }
+    Check(e->CanUndo() == !m.undo.empty(), "Undo offered unlike the model");
+    Check(e->CanRedo() == !m.redo.empty(), "Redo offered unlike the model");
+    Check(e->Modified() == (m.cur.id != m.saved), "modified flag unlike the model");
+    Check(e->Modified() || now == savedText, "unmodified with a text other than the saved one");
+  }
+  autoCorrect->SetEditor(nullptr);
+  return 0;
+}
