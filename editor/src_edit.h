@@ -676,9 +676,12 @@ private:
   void EndTypingRun();
   bool StepChangesNothing(int First) const;
   int fStepFirstItem = 0;
-  // The lines of a small text as they were when the step under way began.
-  std::unique_ptr<std::vector<std::string>> fTextBeforeStep;
-  void KeepTextBeforeStep();
+  // The lines of a small text, joined by line breaks, as they were when the step under way
+  // began (with Text, for a step that may change the text).
+  std::string fTextBeforeStep;
+  int fLinesBeforeStep = 0;
+  bool fHasTextBeforeStep = false;
+  void KeepTextBeforeStep(bool Text = true);
   bool TextAsBeforeStep() const;
   static TBufferCoord TextEnd(const TBufferCoord& Start, const AnsiString& Text);
   void DropUnchangedStep(uint32_t Number);

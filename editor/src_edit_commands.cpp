@@ -63,7 +63,9 @@ void TCustomSrcEdit::ExecuteCommand(TSrcEditorCommand Command, char AChar, void*
     ExecuteCommandBody(Command, AChar, Data);
     return;
   }
-  KeepTextBeforeStep();
+  // The commands below the editing ones move the caret, select, scroll, set modes and markers:
+  // only the trimming of a line the caret leaves can change the text under them.
+  KeepTextBeforeStep(Command > ecContextHelp || Command == ecCommentBlock);
   fUndoList->BeginBlock(step);
   const uint32_t number = fUndoList->BlockChangeNumber();
   try {

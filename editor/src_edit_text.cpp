@@ -485,31 +485,42 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
   return true;
 }
 
-// A small text is kept as it was before a step, so that any step, whatever its records, is
-// seen to leave it as it was; a larger one is judged by the records alone.
-void TCustomSrcEdit::KeepTextBeforeStep() {
-  fTextBeforeStep.reset();
+// A small text is kept as it was before a step that may change it, so that any step, whatever
+// its records, is seen to leave it as it was; a larger one, and the records that a command which
+// changes no text makes (trimming the line the caret leaves), are judged by the records alone.
+// The lines are kept joined in one buffer that every step reuses.
+void TCustomSrcEdit::KeepTextBeforeStep(bool Text) {
+  fHasTextBeforeStep = false;
   fStepFirstItem = fUndoList->ItemCount();
+  if (!Text) return;
   const int n = fLines->Count();
   if (n > 4096) return;
   size_t total = 0;
-  for (int i = 0; i < n && total <= 65536; ++i) total += fLines->Line(i).size() + 2;
+  for (int i = 0; i < n && total <= 65536; ++i) total += fLines->Line(i).size() + 1;
   if (total > 65536) return;
-  auto text = std::make_unique<std::vector<std::string>>();
-  text->reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) text->emplace_back(fLines->Line(i));
-  fTextBeforeStep = std::move(text);
+  fTextBeforeStep.clear();
+  for (int i = 0; i < n; ++i) {
+    if (i) fTextBeforeStep += '\n';
+    fTextBeforeStep += fLines->Line(i);
+  }
+  fLinesBeforeStep = n;
+  fHasTextBeforeStep = true;
 }
 
 bool TCustomSrcEdit::TextAsBeforeStep() const {
-  if (!fTextBeforeStep) return false;
+  if (!fHasTextBeforeStep) return false;
+  const std::string_view before = fTextBeforeStep;
+  const int n = fLines->Count();
   // No line at all and one empty line are the same text.
-  const int before = static_cast<int>(fTextBeforeStep->size()), now = fLines->Count();
-  if (before + now == 1) return (before == 1 ? (*fTextBeforeStep)[0].empty() : fLines->Line(0).empty());
-  if (before != now) return false;
-  for (int i = 0; i < fLines->Count(); ++i)
-    if (fLines->Line(i) != (*fTextBeforeStep)[static_cast<size_t>(i)]) return false;
-  return true;
+  if (n != fLinesBeforeStep && !(before.empty() && n + fLinesBeforeStep == 1)) return false;
+  size_t pos = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i && (pos >= before.size() || before[pos++] != '\n')) return false;
+    const std::string_view line = fLines->Line(i);
+    if (before.compare(pos, line.size(), line) != 0) return false;
+    pos += line.size();
+  }
+  return pos == before.size();
 }
 
 // The records a step made that leave the text as it was are no step: they go. (Typing that
@@ -518,7 +529,7 @@ void TCustomSrcEdit::DropUnchangedStep(uint32_t Number) {
   int first = fUndoList->ItemCount();
   while (first > fStepFirstItem && fUndoList->Items(first - 1)->fChangeNumber == Number) --first;
   const bool same = first < fUndoList->ItemCount() && (TextAsBeforeStep() || StepChangesNothing(first));
-  fTextBeforeStep.reset();
+  fHasTextBeforeStep = false;
   if (!same) return;
   while (fUndoList->ItemCount() > first) delete fUndoList->PopItem();
   UpdateModifiedStatus();
