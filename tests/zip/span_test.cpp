@@ -327,9 +327,11 @@ TEST_F(SpanTest, ExistingVolumesAreOverwrittenOnlyWhenConfirmed) {
   fs::create_directories(dir / "out");
   ASSERT_EQ(WriteSet(P("out/set.zip"), 60000), 5);
   std::string first = ReadAll(dir / "out/set001.zip");
-  // Unattended, an existing volume stops the run.
+  // Unattended, an existing volume stops the run, named.
   EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 0);
   EXPECT_EQ(zip->ErrCode(), 11025);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()),
+            "Нужен ответ пользователя, но вопросы отключены. Перезаписать файл " + P("out/set001.zip") + "?");
 
   // The status event sees the existing file; rejecting keeps it.
   zip->Unattended = false;

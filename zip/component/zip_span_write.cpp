@@ -233,7 +233,8 @@ void TZipKeeper::OpenVolume() {
     TZipDiskStatus status;
     bool exists = VolumeExists(outFileName_);
     if (exists) {
-      if (Unattended) throw EZipKeeper(11025, true);
+      // The question that cannot be asked says which file is in the way.
+      if (Unattended) throw EZipKeeper(11025, Format(DiskText(11039, "Overwrite previous file %s"), {outFileName_}));
       status.Include(zdsSameFileName);
     }
     if (OnStatusDisk.Assigned()) {
