@@ -8,9 +8,10 @@
 // an empty folder, over the files they made and under one name, beside unzip's; listing the
 // directory of an archive of 100,000 entries beside unzip -l; then writing a 200 MB archive out
 // as a set of 10 MB volumes and joining the set back, each beside copying the same bytes (read +
-// write), and the spanned add beside Info-ZIP's zip -s. "zip_archive [folder] span" runs the
-// volume part alone, "zip_archive [folder] tree" the made tree alone, "zip_archive [folder]
-// memory" the memory part.
+// write), and the spanned add beside Info-ZIP's zip -s; and the time per volume of sets of about
+// 1,000 and 4,000 small volumes beside splitting the same bytes into files. "zip_archive [folder]
+// span" runs the volume parts alone, "zip_archive [folder] tree" the made tree alone,
+// "zip_archive [folder] memory" the memory part.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -274,6 +275,84 @@ void BenchVolumes(const fs::path& work) {
   SpanRow("extract", extract, copyParts, bytes);
 }
 
+// Writes the archive's bytes as files of Size bytes, named as numbered volumes, into a new
+// folder: the work of making a set of volumes without the writer around it.
+size_t SplitFiles(const fs::path& archive, const fs::path& folder, size_t Size) {
+  int in = open(archive.c_str(), O_RDONLY);
+  std::vector<char> buf(Size);
+  size_t files = 0;
+  for (ssize_t n; (n = read(in, buf.data(), buf.size())) > 0;) {
+    char name[32];
+    snprintf(name, sizeof name, "set%03zu.zip", ++files);
+    int out = open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (write(out, buf.data(), static_cast<size_t>(n)) != n) fprintf(stderr, "split: write failed\n");
+    close(out);
+  }
+  close(in);
+  return files;
+}
+
+// Writing sets of about 1,000 and 4,000 volumes of 4 KB: the time per volume, which must not grow
+// with the number of volumes, beside splitting the same bytes into as many files; best of three.
+void BenchVolumeCount(const fs::path& work) {
+  const size_t volume = 4096;
+  PrintLoad("before the sets of many volumes");
+  double perVolume[2] = {0, 0};
+  int round = 0;
+  for (size_t wanted : {bench_quick::Pick<size_t>(1000, 100), bench_quick::Pick<size_t>(4000, 400)}) {
+    fs::path base = work / ("count" + std::to_string(wanted));
+    fs::create_directories(base / "files");
+    std::mt19937_64 rng(wanted);
+    for (int i = 0; i < 8; ++i) {
+      std::vector<uint64_t> data(wanted * volume / 8 / sizeof(uint64_t));
+      for (auto& w : data) w = rng();
+      FILE* f = fopen((base / "files" / ("part" + std::to_string(i) + ".bin")).c_str(), "wb");
+      fwrite(data.data(), sizeof(uint64_t), data.size(), f);
+      fclose(f);
+    }
+    fs::path archive = base / "a.zip";
+    TZipKeeper zip(nullptr);
+    zip.Unattended = true;
+    zip.SetDLLDirectory(VT_PROGRAM_DIR);
+    zip.AddCompLevel = 0;
+    zip.RootDir = (base / "files").string();
+    zip.SetZipFileName(archive.string());
+    zip.FSpecArgs()->Add("*.*");
+    zip.Add();
+    zip.MaxVolumeSize = static_cast<int>(volume);
+    zip.MinFreeVolumeSize = 1;
+    double best = 1e9, bestSplit = 1e9;
+    size_t volumes = 0, split = 0;
+    for (int run = 0; run < 3; ++run) {
+      fs::remove_all(base / "set");
+      fs::remove_all(base / "split");
+      fs::create_directories(base / "set");
+      fs::create_directories(base / "split");
+      WriteBack(base);
+      bool oursFirst = run % 2 == 0;
+      for (int k = 0; k < 2; ++k) {
+        double t = Now();
+        if (oursFirst == (k == 0)) {
+          if (zip.WriteSpan(archive.string(), (base / "set/set.zip").string()) != 0)
+            fprintf(stderr, "write failed: %d %s\n", zip.ErrCode(), zip.Message().c_str());
+          best = std::min(best, Now() - t);
+        } else {
+          split = SplitFiles(archive, base / "split", volume);
+          bestSplit = std::min(bestSplit, Now() - t);
+        }
+      }
+      volumes = static_cast<size_t>(std::distance(fs::directory_iterator(base / "set"), fs::directory_iterator()));
+    }
+    perVolume[round++] = best / static_cast<double>(volumes);
+    printf("set of %5zu volumes of 4 KB: ours %7.3f s %7.1f us/volume   split into %5zu files %7.3f s %7.1f us/file   ours/split %5.2fx\n",
+           volumes, best, best / static_cast<double>(volumes) * 1e6, split, bestSplit, bestSplit / static_cast<double>(split) * 1e6,
+           best / bestSplit);
+    bench_quick::Check(volumes >= wanted && volumes <= split + 2, "a set of about as many volumes as the archive has 4 KB blocks");
+    fs::remove_all(base);
+  }
+  printf("time per volume, the set of four times the volumes over the smaller: %.2fx (linear: about 1)\n", perVolume[1] / perVolume[0]);
+}
+
 // Add, test and extract of one tree, each beside Info-ZIP in the same run.
 void BenchTree(const fs::path& work, const fs::path& tree, const char* name, int rounds = 3) {
   rounds = bench_quick::Pick(rounds, 1);
@@ -480,6 +559,7 @@ int main(int argc, char** argv) {
                            : fs::temp_directory_path() / ("vt-zip-bench-" + std::to_string(getpid()));
   fs::remove_all(work);
   if (argc > 2 && std::string(argv[2]) == "span") {
+    BenchVolumeCount(work / "count");
     BenchVolumes(work);
     fs::remove_all(work);
     return bench_quick::Status();
@@ -522,6 +602,7 @@ int main(int argc, char** argv) {
          listRef * 1000, listRef / listOurs);
   bench_quick::Check(lister.Count() == entries, "every entry of the directory listed");
   BenchVolumes(work / "volumes");
+  BenchVolumeCount(work / "count");
   fs::remove_all(work);
   return bench_quick::Status();
 }

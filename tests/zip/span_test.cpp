@@ -1,6 +1,9 @@
 // Volume sets: written over many small volumes, read back and extracted, joined by Info-ZIP;
 // overwrite and free-space questions; sets with a volume missing, out of order or with
 // disagreeing numbers.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <random>
 
 #include "platform/dialogs.h"
@@ -172,6 +175,13 @@ TEST_F(SpanTest, SetOfManyVolumesIsListedExtractedAndJoined) {
   zip->SetZipFileName(P("k/set1005.zip"));
   EXPECT_EQ(zip->ErrCode(), 11038);
   EXPECT_EQ(AnsiToUtf8(zip->Message()), "Это том 1005 многотомного архива; откройте последний том.");
+  // So is one of a set whose own name ends in digits.
+  fs::create_directories(dir / "s");
+  zip->MaxVolumeSize = 100000;
+  ASSERT_EQ(zip->WriteSpan(P("r.zip"), P("s/site1.zip")), 0) << zip->Message();
+  ASSERT_TRUE(fs::exists(dir / "s/site1005.zip"));
+  zip->SetZipFileName(P("s/site1005.zip"));
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Это том 5 многотомного архива; откройте последний том.");
   // One that would need more volumes than a set holds (65,535) is refused before the first.
   fs::create_directories(dir / "m");
   zip->MaxVolumeSize = 16;
@@ -181,6 +191,14 @@ TEST_F(SpanTest, SetOfManyVolumesIsListedExtractedAndJoined) {
   EXPECT_EQ(AnsiToUtf8(zip->Message()), "Превышен предел многотомного архива. Архив " + P("m/set.zip") +
                                             " не разбит на тома: в наборе не больше 65 535 томов, а томов по 16 байт ему "
                                             "нужно больше. Ничего не записано.");
+  EXPECT_TRUE(Files(dir / "m").empty());
+  // So is one whose headers, each kept whole on a volume, need more volumes than its size does:
+  // 33,000 entries of one byte in volumes of 60 bytes take two volumes each.
+  ASSERT_EQ(Shell("python3 -c \"import zipfile\nz = zipfile.ZipFile('" + P("small.zip") + "', 'w')\n"
+                  "for i in range(33000): z.writestr('f%05d' % i, b'x')\nz.close()\""), 0);
+  zip->MaxVolumeSize = 60;
+  EXPECT_EQ(zip->WriteSpan(P("small.zip"), P("m/set.zip")), -7);
+  EXPECT_EQ(zip->ErrCode(), 11048);
   EXPECT_TRUE(Files(dir / "m").empty());
 }
 
@@ -309,9 +327,11 @@ TEST_F(SpanTest, ExistingVolumesAreOverwrittenOnlyWhenConfirmed) {
   fs::create_directories(dir / "out");
   ASSERT_EQ(WriteSet(P("out/set.zip"), 60000), 5);
   std::string first = ReadAll(dir / "out/set001.zip");
-  // Unattended, an existing volume stops the run.
+  // Unattended, an existing volume stops the run, named.
   EXPECT_EQ(WriteSet(P("out/set.zip"), 60000), 0);
   EXPECT_EQ(zip->ErrCode(), 11025);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()),
+            "Нужен ответ пользователя, но вопросы отключены. Перезаписать файл " + P("out/set001.zip") + "?");
 
   // The status event sees the existing file; rejecting keeps it.
   zip->Unattended = false;
@@ -393,6 +413,41 @@ TEST_F(SpanTest, BrokenSetsAreReportedAndLeaveNothingBehind) {
     EXPECT_TRUE(Files(dir / "x").empty());
     EXPECT_TRUE(Files(dir / "tmp").empty());
   };
+  // A volume that cannot be made (a folder of its name in the way) or written (files held below
+  // its size), and a joined archive that cannot be written: said with the file and the system's
+  // reason, no volume of the set left.
+  fs::create_directories(dir / "w/set003.zip");
+  EXPECT_EQ(WriteSet(P("w/set.zip"), 20000), 0);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Не удаётся создать файл: \"" + P("w/set003.zip") + "\". Это папка.");
+  EXPECT_EQ(Files(dir / "w"), std::vector<std::string>{"set003.zip"});
+  zip->AddOptions = {AddDirNames, AddRecurseDirs};
+  ASSERT_EQ(AddFiles(P("plain.zip"), {"*.*"}), 5);
+  zip->MinFreeVolumeSize = 30000;
+  EXPECT_EQ(zip->WriteSpan(P("plain.zip"), P("w/set.zip")), -7);
+  EXPECT_EQ(AnsiToUtf8(zip->Message()), "Ошибка записи тома: \"" + P("w/set001.zip") +
+                                            "\". На диске недостаточно свободного места. Тому остаётся 20000 байт, а "
+                                            "нужно не меньше 30000.");
+  zip->MinFreeVolumeSize = 1000;
+  struct rlimit unlimited {};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  struct rlimit limited = unlimited;
+  limited.rlim_cur = 15000;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limited);
+  int written = zip->WriteSpan(P("plain.zip"), P("w/set.zip"));
+  std::string writeMessage = AnsiToUtf8(zip->Message());
+  zip->SpanOptions = {spCompatName};
+  AnsiString joinedName = P("j");
+  int joinedResult = zip->ReadSpan(P("good/set.zip"), joinedName);
+  std::string joinMessage = AnsiToUtf8(zip->Message());
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(written, -7);
+  EXPECT_EQ(writeMessage, "Ошибка записи тома: \"" + P("w/set001.zip") + "\". Файл слишком велик.");
+  EXPECT_EQ(joinedResult, -7);
+  EXPECT_EQ(joinMessage, "Ошибка записи данных файла в объединённый архив: \"" + P("j.zip") + "\". Файл слишком велик.");
+  EXPECT_EQ(Files(dir / "w"), std::vector<std::string>{"set003.zip"});
+  EXPECT_FALSE(fs::exists(dir / "j.zip"));
   // A volume missing.
   fs::remove(dir / "out/set.z03");
   extractFails(11001);

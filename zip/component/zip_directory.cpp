@@ -56,6 +56,18 @@ bool ReadAt(int fd, int64_t pos, void* buf, size_t n) {
   return pread(fd, buf, n, static_cast<off_t>(pos)) == static_cast<ssize_t>(n);
 }
 
+// Whether the file is there (its name looked up as FileExists does) and starts as the first
+// volume of a set: the spanning marker, then a local header.
+bool IsFirstVolume(const AnsiString& FileName) {
+  AnsiString refusal;
+  int fd = OpenFileDescriptor(ResolveSystemName(FileName), O_RDONLY, 0, refusal);
+  if (fd < 0) return false;
+  uint8_t head[8];
+  bool first = ReadAt(fd, 0, head, 8) && Le32(head) == kSpanSig && Le32(head + 4) == kLocalSig;
+  close(fd);
+  return first;
+}
+
 }  // namespace
 
 AnsiString ZipTextToAnsi(const std::string& Text, bool Cut) {
@@ -64,15 +76,17 @@ AnsiString ZipTextToAnsi(const std::string& Text, bool Cut) {
   return utf8 ? Utf8ToAnsi(Text) : AnsiString(Text);
 }
 
-int OpenZipFile(const AnsiString& FileName, int Flags, unsigned Perm) {
+int OpenZipFile(const AnsiString& FileName, int Flags, unsigned Perm, AnsiString* Reason) {
   AnsiString refusal;
   int fd = OpenFileDescriptor(AnsiToSystemName(FileName), Flags, Perm, refusal);
   struct stat st;
   if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     close(fd);
+    refusal = W1251("Это устройство, а не обычный файл.");
     errno = EINVAL;
     fd = -1;
   }
+  if (Reason) *Reason = refusal;
   return fd;
 }
 
@@ -180,21 +194,30 @@ bool TZipKeeper::OpenEOC(const AnsiString& FileName, bool RaiseErrors) {
   eocFile_ = -1;
   if (!RaiseErrors) return false;
   // Which volume of a spanned set this might be, from its extension (".Z01") or the digits before
-  // the extension: three, or up to five for a set of more than 999 volumes ("ARCH002.ZIP",
-  // "ARCH1005.ZIP").
+  // the extension: three, or four or five for a set of more than 999 volumes ("ARCH002.ZIP",
+  // "ARCH1005.ZIP"). A name that itself ends in digits makes the number ambiguous ("SITE1005.ZIP"
+  // is volume 5 of SITE1.ZIP or volume 1005 of SITE.ZIP): the number is the one whose set has
+  // its first volume in the folder; without one, the three digits.
   AnsiString ext = AnsiUpperCase(ExtractFileExt(FileName));
-  AnsiString stem = ChangeFileExt(ExtractFileName(FileName), "");
+  AnsiString stem = ChangeFileExt(FileName, "");
   int d = 0;
   if (ext.size() > 2 && ext.compare(0, 2, ".Z") == 0 &&
       ext.find_first_not_of("0123456789", 2) == AnsiString::npos) {
     d = StrToIntDef(ext.substr(2), 0);
-  } else if (stem.size() >= 3) {
-    size_t digits = 0;
-    while (digits < stem.size() && digits < 5 && stem[stem.size() - 1 - digits] >= '0' &&
-           stem[stem.size() - 1 - digits] <= '9')
+  } else if (ExtractFileName(stem).size() >= 3) {
+    size_t digits = 0, named = ExtractFileName(stem).size();
+    while (digits < named && digits < 5 && stem[stem.size() - 1 - digits] >= '0' && stem[stem.size() - 1 - digits] <= '9')
       ++digits;
-    if (digits > 3 && StrToIntDef(stem.substr(stem.size() - digits), 0) > 65535) digits = 4;
-    d = StrToIntDef(stem.substr(stem.size() - std::max<size_t>(digits, 3)), 0);
+    auto firstOf = [&](size_t n) { return IsFirstVolume(stem.substr(0, stem.size() - n) + "001" + ExtractFileExt(FileName)); };
+    d = StrToIntDef(stem.substr(stem.size() - 3), 0);
+    for (size_t n = 4; n <= digits && (n > 4 || !firstOf(3)); ++n) {
+      // Numbers past 999 are written without leading zeros, up to 65535.
+      int number = StrToIntDef(stem.substr(stem.size() - n), 0);
+      if (stem[stem.size() - n] != '0' && number <= 65535 && firstOf(n)) {
+        d = number;
+        break;
+      }
+    }
   }
   if (!firstVolume && d > 0) throw EZipKeeper(11038, d);
   if (!firstVolume) throw EZipKeeper(11036, true);

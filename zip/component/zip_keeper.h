@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes.h"
@@ -22,8 +23,9 @@
 class TCustomZipSFX;
 
 // Opens a file the user named (an archive, a volume, a stub) without ever waiting on a named
-// pipe: the descriptor, in blocking mode, or -1 when it cannot be opened or is not a regular file.
-int OpenZipFile(const AnsiString& FileName, int Flags, unsigned Perm = 0);
+// pipe: the descriptor, in blocking mode, or -1 when it cannot be opened or is not a regular file,
+// with Reason (when given) the sentence that says why.
+int OpenZipFile(const AnsiString& FileName, int Flags, unsigned Perm = 0, AnsiString* Reason = nullptr);
 // The same file opened for reading as a stream, or null.
 FILE* OpenZipFileForReading(const AnsiString& FileName);
 // The system name of the file an archive the user named is replaced at: where a symbolic link
@@ -209,10 +211,19 @@ private:
   void CheckDrive(const AnsiString& FileName);
   int64_t GetFreeSpace();
   TZipDiskAction AskStatus(int Number, const AnsiString& Name, TZipDiskStatus Status);
+  // The room a volume may take on a disk with DiskFree bytes free (-1: unknown).
+  int64_t VolumeRoom(int64_t DiskFree) const;
+  // Whether a file of the volume's name is there, looked up as FileExists does (the exact name,
+  // else one that differs only in case) in the names the set's folder held when writing began.
+  bool VolumeExists(const AnsiString& Name) const;
   void OpenVolume();
   void PrepareVolume(int64_t KeepTogether);
   void FinishVolume();
   void WriteSplit(const void* Data, int64_t Length, int64_t KeepTogether);
+  // Copies the archive open as input out over the volumes, every byte in order, the headers
+  // rewritten; with layoutOnly_ the volumes are only counted.
+  void CopySet(uint64_t Count, uint64_t DirStart, uint64_t DirSize, const uint8_t* Eoc, const std::string& Comment,
+               int64_t ArchiveSize);
   void MoveLastVolume();
   // The full system names of the files, in the folder of the set FileName names, that the
   // writer gives or has given that set in either naming: its own name and its volumes.
@@ -221,6 +232,8 @@ private:
   void GetNewDisk(int Disk);
   void ReadInput(void* Buffer, size_t Length, int Id);
   void SeekInput(int64_t Position, int Id);
+  // Passes over Length bytes of the input (a single file).
+  void SkipInput(uint64_t Length, int Id);
   void CloseVolumes();
   std::unique_ptr<TCustomZipSFX> ownSfx_;
 
@@ -276,6 +289,17 @@ private:
   int64_t diskFree_ = -1, diskSize_ = -1;
   int inFile_ = -1, outFile_ = -1;
   int64_t volumePos_ = 0, volumeFree_ = 0;  // bytes written on the output volume, bytes it may still take
+  int64_t volumeRoom_ = 0;                  // the room the last volume opened was given
+  bool volumeOpen_ = false;
+  // The writer's counting pass: volumes are laid out as writing would, on disks of layoutFree_
+  // bytes free, but nothing is made or written and no entry's data is read.
+  bool layoutOnly_ = false;
+  int64_t layoutFree_ = -1;
+  // The set's folder as writing began: each name lower-cased, and the name the folder holds.
+  std::unordered_map<std::string, std::string> folderNames_;
+  // The files (system names) the writer made or overwrote as volumes of the set being written,
+  // removed again when writing fails.
+  std::vector<std::string> madeVolumes_;
   std::vector<char> inBuf_;
   size_t inAt_ = 0, inLen_ = 0;
   struct timespec setDate_ {};

@@ -84,9 +84,9 @@ const std::unordered_map<int, const char*>& Table() {
       {11025, "Нужен ответ пользователя, но вопросы отключены."},
       {11026, "Файл не найден в списке томов:"},
       {11027, "Не удаётся создать временный файл."},
-      {11028, "Ошибка записи данных файла в объединённый архив."},
-      {11029, "Ошибка записи оглавления архива."},
-      {11030, "Ошибка записи конца оглавления архива."},
+      {11028, "Ошибка записи данных файла в объединённый архив:"},
+      {11029, "Ошибка записи оглавления архива:"},
+      {11030, "Ошибка записи конца оглавления архива:"},
       {11031, "Первый том не начинается с метки многотомного архива."},
       {11032, "На диске недостаточно свободного места."},
       {11033, "Вставьте последний диск набора"},
@@ -127,6 +127,8 @@ AnsiString WithZipArgument(const AnsiString& Text, const AnsiString& StrArg, con
   }
   return Text + " " + (StrArg.empty() ? NumArg : StrArg);
 }
+
+AnsiString FileFailure(const AnsiString& File, const AnsiString& Reason) { return "\"" + File + "\". " + Reason; }
 
 AnsiString SpanRefusal(TSpanRefusal What, const AnsiString& Name, const AnsiString& Set) {
   // Cut into volumes: files below 4 GB less 64 MB, together too (their data is compressed before

@@ -58,8 +58,9 @@ void Write(FILE* f, const void* p, size_t n, int id) {
 
 EZipLibError::EZipLibError(int Id_)
     : Exception(ZipMessageText(Id_).empty() ? TZipKeeper::MissingText(Id_) : ZipMessageText(Id_)), Id(Id_) {
+  // Texts that take an argument after a colon stand alone here.
   AnsiString m = Message();
-  while (!m.empty() && m.back() == ' ') m.pop_back();
+  while (!m.empty() && (m.back() == ' ' || m.back() == ':')) m.pop_back();
   SetMessage(m);
 }
 

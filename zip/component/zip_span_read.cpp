@@ -27,16 +27,17 @@ constexpr size_t kCopyBlock = 1 << 20;
 void Set16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = v >> 8 & 0xFF; }
 void Set32(uint8_t* p, uint32_t v) { Set16(p, v & 0xFFFF), Set16(p + 2, v >> 16); }
 
-// The joined archive: written in order, its position known.
+// The joined archive: written in order, its position known; a write the system refuses is
+// reported with the file and the system's reason.
 class TJoinedFile {
 public:
-  explicit TJoinedFile(int fd) : fd_(fd) {}
+  TJoinedFile(int fd, const AnsiString& name) : fd_(fd), name_(name) {}
   void Write(const void* data, size_t n, int id) {
     auto* p = static_cast<const char*>(data);
     while (n > 0) {
       ssize_t k = write(fd_, p, n);
       if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) throw EZipKeeper(id, true);
+      if (k <= 0) throw EZipKeeper(id, FileFailure(name_, SysErrorMessage(k < 0 ? errno : ENOSPC)));
       p += k, n -= static_cast<size_t>(k), pos_ += k;
     }
   }
@@ -44,6 +45,7 @@ public:
 
 private:
   int fd_;
+  AnsiString name_;
   int64_t pos_ = 0;
 };
 
@@ -84,6 +86,16 @@ void TZipKeeper::ReadInput(void* Buffer, size_t Length, int Id) {
 void TZipKeeper::SeekInput(int64_t Position, int Id) {
   inAt_ = inLen_ = 0;
   if (inFile_ < 0 || lseek(inFile_, static_cast<off_t>(Position), SEEK_SET) < 0) throw EZipKeeper(Id, true);
+}
+
+void TZipKeeper::SkipInput(uint64_t Length, int Id) {
+  uint64_t buffered = inLen_ - inAt_;
+  if (Length <= buffered) {
+    inAt_ += static_cast<size_t>(Length);
+    return;
+  }
+  inAt_ = inLen_ = 0;
+  if (inFile_ < 0 || lseek(inFile_, static_cast<off_t>(Length - buffered), SEEK_CUR) < 0) throw EZipKeeper(Id, true);
 }
 
 void TZipKeeper::GetNewDisk(int Disk) {
@@ -210,10 +222,11 @@ int TZipKeeper::ReadSpan(const AnsiString& InFileName, AnsiString& OutFilePath) 
       }
       if (joinedSize >= 0xFFFFFFFF) throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::SetWhole, AnsiString(), InFileName));
 
-      joinedFd = OpenZipFile(OutFilePath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (joinedFd < 0) throw EZipKeeper(11009, OutFilePath);
+      AnsiString reason;
+      joinedFd = OpenZipFile(OutFilePath, O_WRONLY | O_CREAT | O_TRUNC, 0600, &reason);
+      if (joinedFd < 0) throw EZipKeeper(11009, FileFailure(OutFilePath, reason));
       created = true;
-      TJoinedFile joined(joinedFd);
+      TJoinedFile joined(joinedFd, OutFilePath);
 
       GetNewDisk(0);
       showProgress_ = true;
@@ -239,7 +252,10 @@ int TZipKeeper::ReadSpan(const AnsiString& InFileName, AnsiString& OutFilePath) 
         MZipData& d = list.Items(list.IndexOf(name));
         d.DiskNo = 0;
         // Offsets and sizes kept in Zip64 fields are beyond what the joined headers can point at.
-        if (static_cast<uint64_t>(joined.Position()) >= 0xFFFFFFFF || compressed == 0xFFFFFFFF) throw EZipKeeper(11028, true);
+        if (compressed == 0xFFFFFFFF)
+          throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::SetEntry, SetSlash(ZipTextToAnsi(name), false), InFileName));
+        if (static_cast<uint64_t>(joined.Position()) >= 0xFFFFFFFF)
+          throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::SetWhole, AnsiString(), InFileName));
         d.RelOffLocal = static_cast<uint32_t>(joined.Position());
         uint64_t data = compressed != 0 ? compressed : d.ComprSize;
         AnsiString shown = SetSlash(ZipTextToAnsi(name), false);
@@ -273,7 +289,7 @@ int TZipKeeper::ReadSpan(const AnsiString& InFileName, AnsiString& OutFilePath) 
       if (diskNr_ != dirDisk) GetNewDisk(dirDisk);
       SeekInput(static_cast<int64_t>(dirOffset), 11008);
       uint64_t newDirOffset = static_cast<uint64_t>(joined.Position());
-      if (newDirOffset >= 0xFFFFFFFF) throw EZipKeeper(11029, true);
+      if (newDirOffset >= 0xFFFFFFFF) throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::SetWhole, AnsiString(), InFileName));
       for (uint64_t k = 0; k < count; ++k) {
         uint8_t h[46];
         ReadInput(h, 46, 11013);

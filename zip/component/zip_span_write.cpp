@@ -1,6 +1,7 @@
 // Writing a volume set: the archive the zip library built is copied out volume by volume; every
 // local header stays whole on one volume, and the central directory and the end record are
 // rewritten with the disk and offset where each part went.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,15 +76,21 @@ bool IsNumberedVolume(const AnsiString& FileName, const AnsiString& Name) {
   return false;
 }
 
+// Writes every byte: false with errno set when the system refuses.
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t k = write(fd, p, n);
     if (k < 0 && errno == EINTR) continue;
+    if (k == 0) errno = ENOSPC;
     if (k <= 0) return false;
     p += k, n -= static_cast<size_t>(k);
   }
   return true;
 }
+
+// The counting pass met a volume with too little room: how many volumes the set takes is known
+// only as the run asks for room.
+struct TRoomUnknown {};
 
 // Puts a finished volume in place of the file To: renamed onto it, or, when To lies on another
 // file system, copied beside it and that copy renamed onto it; the volume goes once To holds it.
@@ -174,6 +181,7 @@ void TZipKeeper::CloseVolumes() {
   if (inFile_ >= 0) close(inFile_);
   if (eocFile_ >= 0) close(eocFile_);
   outFile_ = inFile_ = eocFile_ = -1;
+  volumeOpen_ = false;
   inBuf_.clear();
   inAt_ = inLen_ = 0;
   showProgress_ = readingSet_ = false;
@@ -187,16 +195,46 @@ TZipDiskAction TZipKeeper::AskStatus(int Number, const AnsiString& Name, TZipDis
   return a;
 }
 
+int64_t TZipKeeper::VolumeRoom(int64_t DiskFree) const {
+  int64_t free = DiskFree;
+  if (free >= 0) {
+    free -= KeepFreeOnAllDisks;
+    if (diskNr_ == 0) free -= KeepFreeOnDisk1;
+  }
+  if (MaxVolumeSize > 0 && free > MaxVolumeSize) free = MaxVolumeSize;
+  return free;
+}
+
+bool TZipKeeper::VolumeExists(const AnsiString& Name) const {
+  struct stat st {};
+  if (stat(AnsiToSystemName(Name).c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  auto it = folderNames_.find(AnsiLowerCase(ExtractFileName(Name)));
+  if (it == folderNames_.end()) return false;
+  AnsiString folder = ExtractFilePath(Name);
+  std::string sys = folder.empty() ? it->second : ResolveSystemName(folder) + it->second;
+  return stat(sys.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 void TZipKeeper::OpenVolume() {
   for (;;) {
     // Every volume here lies on a fixed disk: no disk is asked for, erased or labelled.
-    if (diskNr_ > 0xFFFE) throw EZipKeeper(11010, outFileName_);
+    if (diskNr_ > 0xFFFE) throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::Volumes, IntToStr(volumeRoom_), spanName_));
+    int minimum = std::max(MinFreeVolumeSize, 1);
+    if (layoutOnly_) {
+      int64_t room = VolumeRoom(layoutFree_);
+      if (room < minimum) throw TRoomUnknown();
+      volumeRoom_ = volumeFree_ = room;
+      volumePos_ = 0;
+      volumeOpen_ = true;
+      return;
+    }
     outFileName_ = VolumeName(spanName_, diskNr_, -1, false);
     int number = diskNr_ + 1;
     TZipDiskStatus status;
-    bool exists = FileExists(outFileName_);
+    bool exists = VolumeExists(outFileName_);
     if (exists) {
-      if (Unattended) throw EZipKeeper(11025, true);
+      // The question that cannot be asked says which file is in the way.
+      if (Unattended) throw EZipKeeper(11025, Format(DiskText(11039, "Overwrite previous file %s"), {outFileName_}));
       status.Include(zdsSameFileName);
     }
     if (OnStatusDisk.Assigned()) {
@@ -207,21 +245,25 @@ void TZipKeeper::OpenVolume() {
       int r = MessageBox(Application->MainForm(), text, DiskText(11102, "Confirm"), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
       if (r != IDYES) throw EZipKeeper(11007, false);
     }
-    outFile_ = OpenZipFile(outFileName_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (outFile_ < 0) throw EZipKeeper(11009, outFileName_);
+    AnsiString reason;
+    outFile_ = OpenZipFile(outFileName_, O_WRONLY | O_CREAT | O_TRUNC, 0666, &reason);
+    if (outFile_ < 0) throw EZipKeeper(11009, FileFailure(outFileName_, reason));
+    madeVolumes_.push_back(ZipFileTarget(outFileName_));
+    volumeOpen_ = true;
     volumePos_ = 0;
-    int64_t free = GetFreeSpace();
-    if (free >= 0) {
-      free -= KeepFreeOnAllDisks;
-      if (diskNr_ == 0) free -= KeepFreeOnDisk1;
-    }
-    if (MaxVolumeSize > 0 && free > MaxVolumeSize) free = MaxVolumeSize;
+    int64_t free = VolumeRoom(GetFreeSpace());
     // A volume that could take no byte at all would start an endless row of empty volumes.
-    if (free < std::max<int64_t>(MinFreeVolumeSize, 1)) {
+    if (free < minimum) {
       close(outFile_);
       outFile_ = -1;
-      unlink(ZipFileTarget(outFileName_).c_str());
-      if (Unattended) throw EZipKeeper(11025, true);
+      volumeOpen_ = false;
+      unlink(madeVolumes_.back().c_str());
+      madeVolumes_.pop_back();
+      if (Unattended) {
+        AnsiString why = DiskText(11032, "This disk has not enough free space available") + " " +
+                         Format(W1251("Тому остаётся %d байт, а нужно не меньше %d."), {std::max<int64_t>(free, 0), minimum});
+        throw EZipKeeper(11010, FileFailure(outFileName_, why));
+      }
       bool retry;
       if (OnStatusDisk.Assigned()) {
         retry = AskStatus(number, outFileName_, {zdsNotEnoughSpace}) != zdaCancel;
@@ -232,14 +274,14 @@ void TZipKeeper::OpenVolume() {
       if (!retry) throw EZipKeeper(11007, false);
       continue;
     }
-    volumeFree_ = free;
+    volumeRoom_ = volumeFree_ = free;
     return;
   }
 }
 
 void TZipKeeper::PrepareVolume(int64_t KeepTogether) {
   for (;;) {
-    if (outFile_ < 0) OpenVolume();
+    if (!volumeOpen_) OpenVolume();
     // What must stay together goes to a fresh volume when it does not fit; on a fresh volume it
     // is written all the same, across the volume's end.
     if (KeepTogether <= volumeFree_ || volumePos_ == 0) return;
@@ -249,6 +291,7 @@ void TZipKeeper::PrepareVolume(int64_t KeepTogether) {
 }
 
 void TZipKeeper::FinishVolume() {
+  volumeOpen_ = false;
   if (outFile_ < 0) return;
   struct timespec times[2] = {setDate_, setDate_};
   futimens(outFile_, times);
@@ -257,14 +300,19 @@ void TZipKeeper::FinishVolume() {
 }
 
 void TZipKeeper::WriteSplit(const void* Data, int64_t Length, int64_t KeepTogether) {
-  ProcessMessages();
-  if (Cancel) throw EZipKeeper(11007, false);
+  if (!layoutOnly_) {
+    ProcessMessages();
+    if (Cancel) throw EZipKeeper(11007, false);
+  }
   const char* p = static_cast<const char*>(Data);
   PrepareVolume(KeepTogether);
   for (;;) {
     int64_t n = std::min(volumeFree_, Length);
-    if (!WriteAll(outFile_, p, static_cast<size_t>(n))) throw EZipKeeper(11010, outFileName_);
-    volumePos_ += n, volumeFree_ -= n, p += n, Length -= n;
+    if (!layoutOnly_) {
+      if (!WriteAll(outFile_, p, static_cast<size_t>(n))) throw EZipKeeper(11010, FileFailure(outFileName_, SysErrorMessage(errno)));
+      p += n;
+    }
+    volumePos_ += n, volumeFree_ -= n, Length -= n;
     if (showProgress_ && n > 0) Dispatch(kcbProgress, 0, n, AnsiString());
     if (Length == 0) return;
     FinishVolume();
@@ -319,6 +367,120 @@ void TZipKeeper::EndSpanBatch() {
   }
 }
 
+// Lays the archive out over the volumes from its first byte: the spanning marker, every entry
+// with its local header whole on one volume, the central directory with each header pointing at
+// the disk and offset its entry went to, and the end records.
+void TZipKeeper::CopySet(uint64_t Count, uint64_t DirStart, uint64_t DirSize, const uint8_t* Eoc, const std::string& Comment,
+                         int64_t ArchiveSize) {
+  bool writing = !layoutOnly_;
+  uint8_t eoc[22];
+  std::memcpy(eoc, Eoc, 22);
+  SeekInput(0, 11008);
+  TMZipDataList list(static_cast<size_t>(Count));
+
+  uint8_t marker[4];
+  Set32(marker, kSpanSig);
+  WriteSplit(marker, 4, 0);
+  showProgress_ = writing;
+  if (writing) {
+    Dispatch(kcbTotalFiles, 0, static_cast<int64_t>(Count), AnsiString());
+    Dispatch(kcbTotalSize, 0, ArchiveSize, AnsiString());
+  }
+  const AnsiString copying = DiskText(10105, "Copying: ");
+  std::vector<char> block(writing ? kCopyBlock : 0);
+  for (uint64_t k = 0; k < Count; ++k) {
+    std::string header(30, '\0');
+    ReadInput(header.data(), 30, 11012);
+    auto* h = reinterpret_cast<const uint8_t*>(header.data());
+    if (Get32(h) != zipfmt::kLocalSig) throw EZipKeeper(11014, true);
+    size_t nameLen = Get16(h + 26), extraLen = Get16(h + 28);
+    uint16_t flags = Get16(h + 6);
+    uint32_t compressed = Get32(h + 18);
+    // Sizes kept in a Zip64 field are beyond what a volume's headers can point at.
+    if (compressed == 0xFFFFFFFF) throw EZipKeeper(11021, true);
+    header.resize(30 + nameLen + extraLen);
+    ReadInput(header.data() + 30, nameLen + extraLen, 11012);
+    std::string name = header.substr(30, nameLen);
+    uint64_t data = compressed + (flags & zipfmt::kFlagDescriptor ? 16 : 0);
+    AnsiString shown = SetSlash(ZipTextToAnsi(name), false);
+    if (writing) {
+      SpanMessage(copying + shown);
+      Dispatch(kcbNewItem, 0, static_cast<int64_t>(header.size() + data), shown);
+    }
+    PrepareVolume(static_cast<int64_t>(header.size()));
+    MZipData& d = list.Add(name);
+    d.DiskNo = static_cast<uint16_t>(diskNr_);
+    d.RelOffLocal = static_cast<uint32_t>(volumePos_);
+    d.ComprSize = compressed;
+    WriteSplit(header.data(), static_cast<int64_t>(header.size()), static_cast<int64_t>(header.size()));
+    if (!writing) {
+      WriteSplit(nullptr, static_cast<int64_t>(data), 0);
+      SkipInput(data, 11021);
+      continue;
+    }
+    while (data > 0) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(data, block.size()));
+      ReadInput(block.data(), n, 11021);
+      WriteSplit(block.data(), static_cast<int64_t>(n), 0);
+      data -= n;
+    }
+  }
+
+  if (writing) {
+    AnsiString dirText = DiskText(11047, "central directory");
+    SpanMessage(copying + dirText);
+    Dispatch(kcbNewItem, 0, static_cast<int64_t>(DirSize) + 22 + static_cast<int64_t>(Comment.size()), dirText);
+  }
+  SeekInput(static_cast<int64_t>(DirStart), 11008);
+  int dirDisk = -1;
+  uint32_t dirOffset = 0;
+  uint64_t onLastDisk = 0;  // headers that begin on the disk the last one began on
+  int lastDisk = -1;
+  for (uint64_t k = 0; k < Count; ++k) {
+    std::string header(46, '\0');
+    ReadInput(header.data(), 46, 11013);
+    auto* h = reinterpret_cast<uint8_t*>(header.data());
+    if (Get32(h) != zipfmt::kCentralSig) throw EZipKeeper(11015, true);
+    size_t var = static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32);
+    header.resize(46 + var);
+    h = reinterpret_cast<uint8_t*>(header.data());
+    ReadInput(header.data() + 46, var, 11013);
+    MZipData& d = list.Items(list.IndexOf(header.substr(46, Get16(h + 28))));
+    Set16(h + 34, d.DiskNo);
+    Set32(h + 42, d.RelOffLocal);
+    PrepareVolume(static_cast<int64_t>(header.size()));
+    if (dirDisk < 0) dirDisk = diskNr_, dirOffset = static_cast<uint32_t>(volumePos_);
+    // The header begins on the volume it was prepared on (one larger than a volume runs on).
+    onLastDisk = diskNr_ == lastDisk ? onLastDisk + 1 : 1;
+    lastDisk = diskNr_;
+    WriteSplit(header.data(), static_cast<int64_t>(header.size()), static_cast<int64_t>(header.size()));
+  }
+  // A comment the archive's end cut off (reported when the end record was read) goes on as far
+  // as it goes.
+  Set16(eoc + 20, static_cast<uint32_t>(Comment.size()));
+  // A set of 65,535 entries or more carries the Zip64 end record and its locator, kept on the
+  // last volume together with the end record.
+  bool zip64 = Count >= 0xFFFF;
+  int64_t endSize = 22 + static_cast<int64_t>(Comment.size()) + (zip64 ? 76 : 0);
+  PrepareVolume(endSize);
+  if (diskNr_ != lastDisk) onLastDisk = 0;
+  if (dirDisk < 0) dirDisk = diskNr_, dirOffset = static_cast<uint32_t>(volumePos_);
+  if (zip64) {
+    std::string records = zipfmt::Zip64EndRecords(static_cast<uint32_t>(diskNr_), static_cast<uint32_t>(dirDisk),
+                                                  onLastDisk, Count, DirSize, dirOffset,
+                                                  static_cast<uint64_t>(volumePos_), static_cast<uint32_t>(diskNr_ + 1));
+    WriteSplit(records.data(), static_cast<int64_t>(records.size()), endSize);
+  }
+  Set16(eoc + 4, static_cast<uint32_t>(diskNr_));
+  Set16(eoc + 6, static_cast<uint32_t>(dirDisk));
+  // Entries on this disk: the headers the end record's volume holds, Zip64 or not.
+  Set16(eoc + 8, static_cast<uint32_t>(std::min<uint64_t>(onLastDisk, 0xFFFF)));
+  Set32(eoc + 12, static_cast<uint32_t>(std::min<uint64_t>(DirSize, 0xFFFFFFFF)));
+  Set32(eoc + 16, dirOffset);
+  WriteSplit(eoc, 22, zip64 ? 0 : endSize);
+  WriteSplit(Comment.data(), static_cast<int64_t>(Comment.size()), 0);
+}
+
 int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFileName) {
   errCode_ = 0;
   message_.clear();
@@ -326,6 +488,8 @@ int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFil
   busyZip_ = true;
   diskNr_ = 0;
   volumeFree_ = volumePos_ = 0;
+  volumeOpen_ = layoutOnly_ = false;
+  madeVolumes_.clear();
   totalDisks_ = -1;
   if (ExtractFileName(OutFileName).empty()) {
     busyZip_ = wasBusy;
@@ -376,109 +540,39 @@ int TZipKeeper::WriteSpan(const AnsiString& InFileName, const AnsiString& OutFil
         throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::ArchiveEntry, SetSlash(ZipTextToAnsi(central.substr(46, nameLen)), false),
                                             spanName_));
     }
-    // A set holds 65,535 volumes at most: an archive that volumes of the largest size allowed
-    // could not hold in as many is refused before the first volume is made.
-    if (MaxVolumeSize > 0 && (static_cast<uint64_t>(st.st_size) + 4 - 1) / static_cast<uint64_t>(MaxVolumeSize) >= 0xFFFF)
-      throw EZipKeeper(11048, SpanRefusal(TSpanRefusal::Volumes, IntToStr(MaxVolumeSize), spanName_));
-    SeekInput(0, 11008);
-    TMZipDataList list(static_cast<size_t>(count));
-
-    uint8_t marker[4];
-    Set32(marker, kSpanSig);
-    WriteSplit(marker, 4, 0);
-    showProgress_ = true;
-    Dispatch(kcbTotalFiles, 0, static_cast<int64_t>(count), AnsiString());
-    Dispatch(kcbTotalSize, 0, st.st_size, AnsiString());
-    const AnsiString copying = DiskText(10105, "Copying: ");
-    std::vector<char> block(kCopyBlock);
-    for (uint64_t k = 0; k < count; ++k) {
-      std::string header(30, '\0');
-      ReadInput(header.data(), 30, 11012);
-      auto* h = reinterpret_cast<const uint8_t*>(header.data());
-      if (Get32(h) != zipfmt::kLocalSig) throw EZipKeeper(11014, true);
-      size_t nameLen = Get16(h + 26), extraLen = Get16(h + 28);
-      uint16_t flags = Get16(h + 6);
-      uint32_t compressed = Get32(h + 18);
-      // Sizes kept in a Zip64 field are beyond what a volume's headers can point at.
-      if (compressed == 0xFFFFFFFF) throw EZipKeeper(11021, true);
-      header.resize(30 + nameLen + extraLen);
-      ReadInput(header.data() + 30, nameLen + extraLen, 11012);
-      std::string name = header.substr(30, nameLen);
-      uint64_t data = compressed + (flags & zipfmt::kFlagDescriptor ? 16 : 0);
-      AnsiString shown = SetSlash(ZipTextToAnsi(name), false);
-      SpanMessage(copying + shown);
-      Dispatch(kcbNewItem, 0, static_cast<int64_t>(header.size() + data), shown);
-      PrepareVolume(static_cast<int64_t>(header.size()));
-      MZipData& d = list.Add(name);
-      d.DiskNo = static_cast<uint16_t>(diskNr_);
-      d.RelOffLocal = static_cast<uint32_t>(volumePos_);
-      d.ComprSize = compressed;
-      WriteSplit(header.data(), static_cast<int64_t>(header.size()), static_cast<int64_t>(header.size()));
-      while (data > 0) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(data, block.size()));
-        ReadInput(block.data(), n, 11021);
-        WriteSplit(block.data(), static_cast<int64_t>(n), 0);
-        data -= n;
-      }
+    // A set holds 65,535 volumes at most: the volumes are counted first, laid out as writing
+    // will lay them out (every header whole on one volume), on volumes of the room the disk has
+    // now, which writing can only lessen; a set that would need more is refused before its first
+    // volume is made.
+    layoutFree_ = GetFreeSpace();
+    layoutOnly_ = true;
+    try {
+      CopySet(count, dirStart, dirSize, eoc, comment, st.st_size);
+    } catch (const TRoomUnknown&) {
     }
-
-    AnsiString dirText = DiskText(11047, "central directory");
-    SpanMessage(copying + dirText);
-    Dispatch(kcbNewItem, 0, static_cast<int64_t>(dirSize) + 22 + static_cast<int64_t>(comment.size()), dirText);
-    SeekInput(static_cast<int64_t>(dirStart), 11008);
-    int dirDisk = -1;
-    uint32_t dirOffset = 0;
-    uint64_t onLastDisk = 0;  // headers that begin on the disk the last one began on
-    int lastDisk = -1;
-    for (uint64_t k = 0; k < count; ++k) {
-      std::string header(46, '\0');
-      ReadInput(header.data(), 46, 11013);
-      auto* h = reinterpret_cast<uint8_t*>(header.data());
-      if (Get32(h) != zipfmt::kCentralSig) throw EZipKeeper(11015, true);
-      size_t var = static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32);
-      header.resize(46 + var);
-      h = reinterpret_cast<uint8_t*>(header.data());
-      ReadInput(header.data() + 46, var, 11013);
-      MZipData& d = list.Items(list.IndexOf(header.substr(46, Get16(h + 28))));
-      Set16(h + 34, d.DiskNo);
-      Set32(h + 42, d.RelOffLocal);
-      PrepareVolume(static_cast<int64_t>(header.size()));
-      if (dirDisk < 0) dirDisk = diskNr_, dirOffset = static_cast<uint32_t>(volumePos_);
-      // The header begins on the volume it was prepared on (one larger than a volume runs on).
-      onLastDisk = diskNr_ == lastDisk ? onLastDisk + 1 : 1;
-      lastDisk = diskNr_;
-      WriteSplit(header.data(), static_cast<int64_t>(header.size()), static_cast<int64_t>(header.size()));
+    layoutOnly_ = volumeOpen_ = false;
+    diskNr_ = 0;
+    volumeFree_ = volumePos_ = 0;
+    // The names the folder holds, read once for the whole set.
+    folderNames_.clear();
+    AnsiString folder = ExtractFilePath(spanName_);
+    if (DIR* d = opendir(ResolveSystemName(folder.empty() ? AnsiString(".") : folder).c_str())) {
+      while (dirent* e = readdir(d)) folderNames_.emplace(AnsiLowerCase(Utf8ToAnsi(e->d_name)), e->d_name);
+      closedir(d);
     }
-    // A comment the archive's end cut off (reported when the end record was read) goes on as far
-    // as it goes.
-    Set16(eoc + 20, static_cast<uint32_t>(comment.size()));
-    // A set of 65,535 entries or more carries the Zip64 end record and its locator, kept on the
-    // last volume together with the end record.
-    bool zip64 = count >= 0xFFFF;
-    int64_t endSize = 22 + static_cast<int64_t>(comment.size()) + (zip64 ? 76 : 0);
-    PrepareVolume(endSize);
-    if (diskNr_ != lastDisk) onLastDisk = 0;
-    if (dirDisk < 0) dirDisk = diskNr_, dirOffset = static_cast<uint32_t>(volumePos_);
-    if (zip64) {
-      std::string records = zipfmt::Zip64EndRecords(static_cast<uint32_t>(diskNr_), static_cast<uint32_t>(dirDisk),
-                                                    onLastDisk, count, dirSize, dirOffset,
-                                                    static_cast<uint64_t>(volumePos_), static_cast<uint32_t>(diskNr_ + 1));
-      WriteSplit(records.data(), static_cast<int64_t>(records.size()), endSize);
-    }
-    Set16(eoc + 4, static_cast<uint32_t>(diskNr_));
-    Set16(eoc + 6, static_cast<uint32_t>(dirDisk));
-    // Entries on this disk: the headers the end record's volume holds, Zip64 or not.
-    Set16(eoc + 8, static_cast<uint32_t>(std::min<uint64_t>(onLastDisk, 0xFFFF)));
-    Set32(eoc + 12, static_cast<uint32_t>(std::min<uint64_t>(dirSize, 0xFFFFFFFF)));
-    Set32(eoc + 16, dirOffset);
-    WriteSplit(eoc, 22, zip64 ? 0 : endSize);
-    WriteSplit(comment.data(), static_cast<int64_t>(comment.size()), 0);
+    CopySet(count, dirStart, dirSize, eoc, comment, st.st_size);
   } catch (const std::exception&) {
     result = SpanFailure();
   }
+  layoutOnly_ = false;
   EndSpanBatch();
   FinishVolume();
   CloseVolumes();
+  // A set that could not be written whole is of no use: none of its volumes stays.
+  if (result != 0)
+    for (auto& v : madeVolumes_) unlink(v.c_str());
+  madeVolumes_.clear();
+  folderNames_.clear();
   if (result == 0 && driveFixed_ && SpanOptions.Contains(spCompatName)) MoveLastVolume();
   totalDisks_ = diskNr_;
   busyZip_ = wasBusy;

@@ -89,6 +89,10 @@ AnsiString WithZipArgument(const AnsiString& Text, const AnsiString& StrArg, con
 enum class TSpanRefusal { File, Files, Archive, ArchiveEntry, Volumes, SetEntry, SetWhole };
 AnsiString SpanRefusal(TSpanRefusal What, const AnsiString& Name, const AnsiString& Set = AnsiString());
 
+// The argument of a message about a file that could not be made or written (11009, 11010,
+// 11028 to 11030): the file and the reason (the system's, as SysErrorMessage gives it).
+AnsiString FileFailure(const AnsiString& File, const AnsiString& Reason);
+
 // A failure of the zip component: a message id with an optional argument, shown when reported
 // unless DisplayMsg is 0.
 class EZipKeeper : public Exception {
