@@ -53,6 +53,9 @@ struct TDialogRequest {
   bool OverwritePrompt = false;
   TColor Color = clBlack;          // colour dialog: the current colour
   TCustomForm* Form = nullptr;     // modal form being shown
+  // The form the dialog or box belongs to and is kept above (DialogOwnerForm, forms.h); nullptr
+  // when none shows or a desktop dialog is on top.
+  TCustomForm* Owner = nullptr;
 };
 struct TDialogAnswer {
   int Result = 0;         // message box: IDxxx; modal form: its modal result; file/colour/folder: IDOK or IDCANCEL

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/printer/cups_print_server.h"
 #include "platform/qt/control_host.h"
 #include "platform/qt/graphics_qt.h"
@@ -391,6 +392,7 @@ bool TPrinter::ExecuteSetupDialog() {
     TDialogRequest r;
     r.Kind = dkPrinterSetup;
     r.FileName = outputFileName_;
+    r.Owner = DialogOwnerForm(nullptr);
     if (auto a = hook(r)) {
       if (a->Result != IDOK) return false;
       outputFileName_ = a->FileName;
