@@ -129,8 +129,8 @@ void TApplication::HandleException(TObject* Sender, const Exception* E) {
 void TApplication::ShowException(const Exception* E) {
   AnsiString msg = E->Message();
   if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
-  TWinControl* owner = mainForm_ && mainForm_->Visible() ? mainForm_ : nullptr;
-  MessageBox(owner, msg, W1251("Ошибка"), MB_OK | MB_ICONSTOP);
+  // Shown above the window that failed, which is the one the user works in.
+  MessageBox(nullptr, msg, W1251("Ошибка"), MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::UpdateActions() {

@@ -27,15 +27,6 @@ int gBeeps = 0;
 
 }  // namespace
 
-QWidget* DialogOwnerWidget(TWinControl* owner) {
-  if (owner && owner->HandleAllocated()) return owner->Host()->Frame()->window();
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  if (QWidget* w = QApplication::activeModalWidget()) return w;
-  TCustomForm* main = Application->MainForm();
-  if (main && main->HandleAllocated() && main->Host()->Frame()->isVisible()) return main->Host()->Frame();
-  return nullptr;
-}
-
 namespace {
 
 std::optional<TDialogAnswer> AskHook(const TDialogRequest& r) {
@@ -84,6 +75,7 @@ int MessageBox(TWinControl* Owner, const AnsiString& Text, const AnsiString& Cap
   req.Caption = Caption;
   req.Text = Text;
   req.Flags = Flags;
+  req.Owner = DialogOwnerForm(Owner);
   unsigned buttons = Flags & 0xF;
   int fallback = buttons == MB_YESNOCANCEL || buttons == MB_OKCANCEL || buttons == MB_RETRYCANCEL ? IDCANCEL
                  : buttons == MB_YESNO                              ? IDNO
@@ -219,13 +211,14 @@ bool TOpenDialog::Execute() {
   req.FileName = FileName;
   req.InitialDir = InitialDir;
   req.OverwritePrompt = Options & ofOverwritePrompt;
+  req.Owner = DialogOwnerForm(Owner());
   if (auto a = AskHook(req)) {
     if (a->Result != IDOK || a->FileName.empty()) return false;
     FileName = AddDefaultExt(a->FileName, DefaultExt);
     return true;
   }
   if (!DialogsCanShow()) return false;
-  QFileDialog dlg(DialogOwnerWidget(nullptr), QStr(req.Caption));
+  QFileDialog dlg(DialogOwnerWidget(Owner()), QStr(req.Caption));
   dlg.setAcceptMode(IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(IsSave() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
@@ -253,6 +246,7 @@ bool BrowseForFolder(TWinControl* Owner, const AnsiString& Title, AnsiString& Fo
   req.Kind = dkBrowseFolder;
   req.Caption = Title;
   req.FileName = Folder;
+  req.Owner = DialogOwnerForm(Owner);
   if (auto a = AskHook(req)) {
     if (a->Result != IDOK || a->FileName.empty()) return false;
     Folder = a->FileName;
@@ -269,13 +263,14 @@ bool TColorDialog::Execute() {
   TDialogRequest req;
   req.Kind = dkColor;
   req.Color = Color;
+  req.Owner = DialogOwnerForm(Owner());
   if (auto a = AskHook(req)) {
     if (a->Result != IDOK) return false;
     Color = a->Color;
     return true;
   }
   if (!DialogsCanShow()) return false;
-  QColor c = QColorDialog::getColor(ToQColor(Color), DialogOwnerWidget(nullptr));
+  QColor c = QColorDialog::getColor(ToQColor(Color), DialogOwnerWidget(Owner()));
   if (!c.isValid()) return false;
   Color = FromQColor(c);
   return true;

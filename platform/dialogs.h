@@ -47,18 +47,26 @@ struct TDialogRequest {
   unsigned Flags = 0;  // message-box flags
   // File dialogs: filter in the class library's form, its 1-based index, default extension,
   // initial file name and folder, and whether an existing file is confirmed first.
-  // The printer set-up dialog: FileName is the PDF file chosen (empty: the printer).
+  // The printer set-up dialog: FileName is the PDF file chosen (empty: the printer), Copies the
+  // copies shown, PageRange whether a range of pages is offered (FromPage, ToPage: the one shown).
   AnsiString Filter, DefaultExt, FileName, InitialDir;
   int FilterIndex = 1;
   bool OverwritePrompt = false;
   TColor Color = clBlack;          // colour dialog: the current colour
+  int Copies = 0;
+  bool PageRange = false;
+  int FromPage = 0, ToPage = 0;
   TCustomForm* Form = nullptr;     // modal form being shown
+  // The form the dialog or box belongs to and is kept above (DialogOwnerForm, forms.h); nullptr
+  // when none shows or a desktop dialog is on top.
+  TCustomForm* Owner = nullptr;
 };
 struct TDialogAnswer {
   int Result = 0;         // message box: IDxxx; modal form: its modal result; file/colour/folder: IDOK or IDCANCEL
   AnsiString FileName;    // file dialogs: the chosen file; folder browser: the folder (program text)
   TColor Color = clBlack; // colour dialog: the chosen colour
   int Copies = 0;         // printer set-up dialog: the copies chosen (0: as they were)
+  int FromPage = 0, ToPage = 0;  // printer set-up dialog: the pages chosen (0 and 0: all of them)
 };
 // Asked before any dialog shows; an answer replaces the dialog, no answer shows it.
 using TDialogHook = std::function<std::optional<TDialogAnswer>(const TDialogRequest&)>;

@@ -27,6 +27,9 @@ namespace {
 
 // Never freed, like the application object (forms may go during static destruction).
 TScreen& gScreen = *new TScreen;
+// The form activated last; it stays so while no window of the program is active (a desktop
+// dialog just closed, before the window manager activates the next window).
+TCustomForm* gLastActive = nullptr;
 
 // The newest form showing above owner that takes the keys, or the one above that when it is
 // switched off for another in turn; nullptr when none shows.
@@ -72,6 +75,7 @@ protected:
             owned->BringToFront();
             break;
           }
+        gLastActive = form_;
         GuardedCall(form_, [this] { CallEvent(form_->OnActivate, form_); });
         break;
       case QEvent::WindowDeactivate:
@@ -187,6 +191,45 @@ TCustomForm* TScreen::ActiveForm() const {
   return FormOfWidget(QApplication::activeWindow());
 }
 
+namespace {
+
+bool FormShows(const TCustomForm* f) { return f && f->HandleAllocated() && f->Host()->Frame()->isVisible(); }
+
+// The form among a component's owners (the component itself when it is one).
+TCustomForm* FormOfComponent(TComponent* c) {
+  for (; c; c = c->Owner())
+    if (auto* f = dynamic_cast<TCustomForm*>(c)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+TCustomForm* DialogOwnerForm(TComponent* Owner) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  // The modal window on top takes every dialog: no other window can be used meanwhile. A
+  // desktop dialog there (a file dialog, another box) is no form.
+  if (QWidget* modal = QApplication::activeModalWidget()) return FormOfWidget(modal);
+  auto* control = dynamic_cast<TControl*>(Owner);
+  TCustomForm* f = control ? GetParentForm(control) : FormOfComponent(Owner);
+  if (!FormShows(f)) f = FormOfWidget(QApplication::activeWindow());
+  if (!FormShows(f)) f = gLastActive;
+  if (!FormShows(f)) f = Application->MainForm();
+  if (!FormShows(f)) return nullptr;
+  // A window switched off for a window of its own showing above it hands the dialog on to that
+  // one, as it hands on its activation: the dialog is kept above the window the user works in.
+  if (!f->Enabled())
+    if (TCustomForm* above = ShownOwnedForm(f)) f = above;
+  return f;
+}
+
+QWidget* DialogOwnerWidget(TComponent* Owner) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  if (QWidget* modal = QApplication::activeModalWidget())
+    if (!FormOfWidget(modal)) return modal;
+  TCustomForm* f = DialogOwnerForm(Owner);
+  return f ? f->Host()->Frame() : nullptr;
+}
+
 TCustomForm* GetParentForm(TControl* Control) {
   for (TControl* c = Control; c; c = c->Parent())
     if (auto* f = dynamic_cast<TCustomForm*>(c)) return f;
@@ -227,6 +270,7 @@ TCustomForm::~TCustomForm() {
   delete static_cast<TFormWatcher*>(watcher_);
   watcher_ = nullptr;
   gScreen.forms_.erase(std::remove(gScreen.forms_.begin(), gScreen.forms_.end(), this), gScreen.forms_.end());
+  if (gLastActive == this) gLastActive = nullptr;
   if (Application->MainForm() == this) Application->SetMainForm(nullptr);
 }
 
@@ -507,7 +551,10 @@ void TCustomForm::SetVisible(bool v) {
       ApplyGeometry();
       // The owner's window becomes the transient parent, so the window system keeps this one
       // above it (a click on the owner, switched off meanwhile, cannot hide the dialog behind it).
+      // A form shown modally belongs, as every dialog does, to the window it is shown from.
       TCustomForm* owner = OwnerForm();
+      if (modal_)
+        if (TCustomForm* shownFrom = DialogOwnerForm(owner); shownFrom && shownFrom != this) owner = shownFrom;
       if (owner && owner->HandleAllocated() && owner->Host()->Frame()->isVisible()) {
         f->winId();
         QWindow* ownerWindow = owner->Host()->Frame()->windowHandle();
@@ -545,7 +592,11 @@ void TCustomForm::SetVisible(bool v) {
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) f->raise();
     const bool activates = !(Params().ExStyle & WS_EX_NOACTIVATE);
-    if (activates) f->activateWindow();
+    if (activates) {
+      f->activateWindow();
+      // The window the user works in from now, also before the window manager says so.
+      gLastActive = this;
+    }
     if (!was && activates) {
       // The active control, else the control that had the focus when the form last showed, else
       // the first control of the tab order.

@@ -145,6 +145,13 @@ public:
 
 // The form that holds a control, or nullptr.
 TCustomForm* GetParentForm(TControl* Control);
+// The form a dialog or message box shown now belongs to, which the window system keeps it above:
+// the modal form on top whatever owner is named (nullptr when a desktop dialog is on top);
+// else the form of the owner named (of a control: its form; of a component: the form among its
+// owners) when it shows, else the active form, else the form activated last that still shows,
+// else the main form (nullptr when none shows). A form switched off for a window of its own
+// showing above it (a dialog) hands the dialog on to that one.
+TCustomForm* DialogOwnerForm(TComponent* Owner);
 
 // For tests and scripted runs: the window system puts the shown window of a form in a state by
 // itself, as the window manager does when the user clicks its maximise or restore button (not

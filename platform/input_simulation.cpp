@@ -207,6 +207,11 @@ void EndSimulatedKeyboard() {
   SimulateKeyboardModifiers(false, Qt::NoModifier);
 }
 
+void SimulateNoActiveWindow() {
+  EnsureGuiApplication();
+  QApplication::setActiveWindow(nullptr);
+}
+
 void ShowForTest(TWinControl* control, int width, int height) {
   control->SetBounds(0, 0, width, height);
   control->HandleNeeded();

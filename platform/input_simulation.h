@@ -34,6 +34,9 @@ void EndSimulatedKeyboard();
 // PrimarySelection() reads and writes it until EndSimulatedPrimarySelection.
 void SimulatePrimarySelection(const std::string& Utf8);
 void EndSimulatedPrimarySelection();
+// No window of the program is active, as when a desktop dialog has just closed and the window
+// manager has not yet activated the next window.
+void SimulateNoActiveWindow();
 // Shows the control's window as a top-level window of the given size and lets it paint.
 void ShowForTest(TWinControl* control, int width, int height);
 // The control's client area as painted now, saved as a PNG file; false when it cannot be.

@@ -1,5 +1,6 @@
 #include "app/preview/print_options.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "app/main_window.h"
@@ -106,7 +107,20 @@ void TPrntOpt::FormHide(TObject*) {
   if (!closingToPrint_) Printer()->SetOutputFileName(AnsiString());
 }
 
-void TPrntOpt::PrntSetClick(TObject*) { Printer()->ExecuteSetupDialog(); }
+void TPrntOpt::PrntSetClick(TObject*) {
+  // The dialog's copies and page range are this window's job: the copies it shows are the
+  // window's, and what is chosen there is printed.
+  TPrintDialogJob job;
+  job.PageRange = true;
+  job.FromPage = fromPage_;
+  job.ToPage = toPage_;
+  job.JobCopies = true;
+  job.Copies = std::max(1, StrToIntDef(Trim(Copies->Text()), 1));
+  if (!Printer()->ExecuteSetupDialog(&job)) return;
+  fromPage_ = job.FromPage;
+  toPage_ = job.ToPage;
+  Copies->SetText(IntToStr(job.Copies));
+}
 
 void TPrntOpt::OkButClick(TObject*) {
   SrcEditPrint1->SetDocTitle(Main->Caption());
@@ -124,7 +138,9 @@ void TPrntOpt::OkButClick(TObject*) {
   closingToPrint_ = false;
   // With no printer (none installed, or a print server that does not answer) and no file named
   // by the user, the job goes to a PDF file of its own choosing: the user is told why and where.
-  SrcEditPrint1->Print();
+  // The pages chosen in the print dialog; a range beyond the document is refused there, before
+  // anything is written.
+  SrcEditPrint1->PrintRange(fromPage_ > 0 ? fromPage_ : 1, toPage_ > 0 ? toPage_ : -1);
   if (SrcEditPrint1->PagesPrinted() > 0)
     if (AnsiString notice = Printer()->UnnamedFileNotice(); !notice.empty()) MessageDlg(notice, mtInformation, mbOK);
 }

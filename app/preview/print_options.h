@@ -28,6 +28,8 @@ public:
 
 private:
   bool closingToPrint_ = false;
+  // The pages chosen in the print dialog (0: from the first, to the last).
+  int fromPage_ = 0, toPage_ = 0;
 };
 
 extern TPrntOpt* PrntOpt;

@@ -205,7 +205,11 @@ public:
     const TCupsLibrary& cups = Cups();
     int nOptions = 0;
     cups_option_t* options = nullptr;
-    if (Copies > 1) nOptions = cups.cupsAddOption("copies", std::to_string(Copies).c_str(), nOptions, &options);
+    // Each copy whole after the other, as the print dialog shows it.
+    if (Copies > 1) {
+      nOptions = cups.cupsAddOption("copies", std::to_string(Copies).c_str(), nOptions, &options);
+      nOptions = cups.cupsAddOption("collate", "true", nOptions, &options);
+    }
     int job = cups.cupsPrintFile2(c.http.get(), printer.c_str(), AnsiToSystemName(PdfFile).c_str(), title.c_str(),
                                   nOptions, options);
     cups.cupsFreeOptions(nOptions, options);

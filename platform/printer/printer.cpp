@@ -4,15 +4,19 @@
 // print support serves only the print dialog.
 #include "platform/printer/printer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/printer/cups_print_server.h"
 #include "platform/qt/control_host.h"
 #include "platform/qt/graphics_qt.h"
@@ -34,6 +39,8 @@ namespace {
 // Every job is laid out at 300 dots per inch, on paper with the margins a typical printer
 // cannot print on; an A4 page is 2481 x 3507 dots.
 constexpr int kDpi = 300;
+// The highest page number the print dialog takes; "to" that page means to the last.
+constexpr int kMaxDialogPage = 99999;
 constexpr int kA4W = 2481, kA4H = 3507, kEdgeLeft = 65, kEdgeTop = 50, kEdgeRight = 58, kEdgeBottom = 50;
 
 QString SystemPath(const AnsiString& name) { return QString::fromStdString(AnsiToSystemName(name)); }
@@ -386,15 +393,73 @@ void TPrinter::Abort() {
   FinishFile(false);
 }
 
-bool TPrinter::ExecuteSetupDialog() {
+namespace {
+
+// Qt's print dialog offers more than a job here does, and shows its page range even when asked
+// not to: what the job does not do is switched off (and set as the job does it), so that
+// everything the dialog offers is printed as chosen. Done again whenever another printer is
+// chosen there, as the dialog then sets its fields up anew.
+void OfferOnlyWhatTheJobDoes(QPrintDialog& dlg, const TPrintDialogJob& job) {
+  auto off = [&](const char* name) {
+    if (auto* w = dlg.findChild<QWidget*>(QLatin1String(name))) w->setEnabled(false);
+  };
+  auto check = [&](const char* name, bool on) {
+    if (auto* b = dlg.findChild<QAbstractButton*>(QLatin1String(name))) {
+      b->setChecked(on);
+      b->setEnabled(false);
+    }
+  };
+  // One range of pages at most, every page of it in order, on the printer's own paper and in
+  // its own colour and sides; copies whole one after the other.
+  for (const char* name : {"pagesRadioButton", "pagesLineEdit", "printCurrentPage", "printSelection", "pageSetCombo",
+                           "colorMode", "duplex", "properties"})
+    off(name);
+  check("reverse", false);
+  check("collate", true);
+  if (!job.PageRange) {
+    check("printAll", true);
+    off("printRange");
+    off("from");
+    off("to");
+  }
+  // The printer's copies: a PDF file (the combo's last entry) holds the job once.
+  if (!job.JobCopies) {
+    auto* printers = dlg.findChild<QComboBox*>(QLatin1String("printers"));
+    auto* copies = dlg.findChild<QSpinBox*>(QLatin1String("copies"));
+    if (printers && copies) {
+      const bool toFile = printers->currentIndex() == printers->count() - 1;
+      if (toFile) copies->setValue(1);
+      copies->setEnabled(!toFile);
+    }
+  }
+}
+
+}  // namespace
+
+bool TPrinter::ExecuteSetupDialog(TPrintDialogJob* Job) {
+  TPrintDialogJob none;
+  TPrintDialogJob& job = Job ? *Job : none;
+  if (!job.PageRange) job.FromPage = job.ToPage = 0;
   if (const TDialogHook& hook = DialogHook()) {
     TDialogRequest r;
     r.Kind = dkPrinterSetup;
     r.FileName = outputFileName_;
+    r.Owner = DialogOwnerForm(nullptr);
+    r.Copies = job.JobCopies ? job.Copies : copies_;
+    r.PageRange = job.PageRange;
+    r.FromPage = job.FromPage;
+    r.ToPage = job.ToPage;
     if (auto a = hook(r)) {
       if (a->Result != IDOK) return false;
       outputFileName_ = a->FileName;
-      if (a->Copies > 0) SetCopies(a->Copies);
+      if (job.JobCopies) {
+        if (a->Copies > 0) job.Copies = a->Copies;
+      } else if (!outputFileName_.empty()) {
+        SetCopies(1);
+      } else if (a->Copies > 0) {
+        SetCopies(a->Copies);
+      }
+      if (job.PageRange) job.FromPage = a->FromPage, job.ToPage = a->ToPage;
       return true;
     }
   }
@@ -413,19 +478,45 @@ bool TPrinter::ExecuteSetupDialog() {
     p.setOutputFormat(QPrinter::NativeFormat);
     if (const TPrinterEntry* e = JobPrinter()) p.setPrinterName(QStr(e->Name));
   }
-  p.setCopyCount(copies_);
+  p.setCopyCount(job.JobCopies ? job.Copies : copies_);
+  p.setCollateCopies(true);
   QPrintDialog dlg(&p, DialogOwnerWidget(nullptr));
-  // Page ranges are the program's own business; the copies asked here are the printer's.
   dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
-  dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dlg.setOption(QAbstractPrintDialog::PrintPageRange, job.PageRange);
+  dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  dlg.setMinMax(1, kMaxDialogPage);
+  if (job.PageRange && job.FromPage > 0) {
+    p.setPrintRange(QPrinter::PageRange);
+    p.setFromTo(job.FromPage, job.ToPage > 0 ? job.ToPage : kMaxDialogPage);
+  } else {
+    p.setPrintRange(QPrinter::AllPages);
+    p.setFromTo(0, 0);
+  }
+  // Set once the dialog has laid its fields out for the printer, and again for every other
+  // printer chosen there.
+  QTimer::singleShot(0, &dlg, [&dlg, &job] { OfferOnlyWhatTheJobDoes(dlg, job); });
+  if (auto* printers = dlg.findChild<QComboBox*>(QLatin1String("printers")))
+    QObject::connect(printers, &QComboBox::currentIndexChanged, &dlg,
+                     [&dlg, &job] { OfferOnlyWhatTheJobDoes(dlg, job); }, Qt::QueuedConnection);
   if (dlg.exec() != QDialog::Accepted) return false;
-  if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty()) {
+  const bool toFile = p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty();
+  if (toFile) {
     outputFileName_ = SystemNameToAnsi(p.outputFileName().toStdString());
   } else {
     outputFileName_.clear();
     printerName_ = FromQStr(p.printerName());
   }
-  SetCopies(p.copyCount());
+  if (job.JobCopies) job.Copies = std::max(1, p.copyCount());
+  else SetCopies(toFile ? 1 : p.copyCount());
+  if (job.PageRange) {
+    if (p.printRange() == QPrinter::PageRange && p.fromPage() > 0) {
+      job.FromPage = p.fromPage();
+      job.ToPage = p.toPage() >= kMaxDialogPage ? 0 : p.toPage();
+    } else {
+      job.FromPage = job.ToPage = 0;
+    }
+  }
   return true;
 }
 

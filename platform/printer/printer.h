@@ -47,6 +47,20 @@ enum : int {
   PHYSICALWIDTH = 110, PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113,
 };
 
+// What the print dialog offers besides the printer and the file, and what was chosen in it: only
+// what the job does.
+struct TPrintDialogJob {
+  // The job prints a range of pages: the dialog offers one, FromPage and ToPage show and take the
+  // range (0 and 0: every page). Without it the dialog offers none.
+  bool PageRange = false;
+  int FromPage = 0, ToPage = 0;
+  // The job lays its copies out itself (a PDF file holds them all): the dialog shows and takes
+  // Copies, and the printer prints the job once. Without it the copies are the printer's
+  // (TPrinter::Copies): a PDF file holds the job once, so they are offered for a printer only.
+  bool JobCopies = false;
+  int Copies = 1;
+};
+
 class TPrinter : public TObject {
 public:
   TPrinter();
@@ -122,9 +136,10 @@ public:
   int PageHeight() { return GetDeviceCaps(VERTRES); }
   int GetDeviceCaps(int Index);
 
-  // The desktop's print dialog for this printer (printer, file output, paper, copies); false
-  // when the user cancels. Asks the dialog hook first.
-  bool ExecuteSetupDialog();
+  // The desktop's print dialog for this printer (the printer or a PDF file, the copies and, when
+  // the job offers one, the page range: Job, nullptr for the printer's copies and no range);
+  // false when the user cancels. Asks the dialog hook first.
+  bool ExecuteSetupDialog(TPrintDialogJob* Job = nullptr);
 
   struct Impl;
 

@@ -79,6 +79,48 @@ TEST_F(PreviewTest, PrintOptionsPrintTheSourceAsTheyAreSet) {
   PrntOpt->CancelBut->Click();
   EXPECT_FALSE(PrntOpt->Visible());
   EXPECT_TRUE(main->Enabled());
+
+  // The print dialog shows the window's copies and offers a page range: the copies chosen there
+  // are the window's, and the pages chosen are printed, each copy whole.
+  std::string many;
+  for (int i = 1; i <= 300; ++i) many += "<p>line " + std::to_string(i) + "</p>\n";
+  Ed()->SetText(many);
+  first = PrntOpt;
+  Run("FilePrint");
+  delete first;
+  PrntOpt->Copies->SetText("3");
+  auto pages = [&](int from, int to, int copies) {
+    TDialogAnswer a;
+    a.Result = IDOK;
+    a.FileName = pdf.string();
+    a.Copies = copies;
+    a.FromPage = from;
+    a.ToPage = to;
+    dialogs.answers.push_back(a);
+    PrntOpt->PrntSet->Click();
+  };
+  fs::remove(pdf);
+  pages(2, 3, 2);
+  const TDialogRequest* asked = dialogs.Last(dkPrinterSetup);
+  EXPECT_EQ(asked->Copies, 3);
+  EXPECT_TRUE(asked->PageRange);
+  EXPECT_EQ(PrntOpt->Copies->Text(), "2");
+  PrntOpt->OkBut->Click();
+  ASSERT_TRUE(fs::exists(pdf));
+  info = Shell("pdfinfo '" + pdf.string() + "'");
+  EXPECT_EQ(std::atoi(info.c_str() + info.find("Pages:") + 6), 4) << info;
+  text = Shell("pdftotext -layout '" + pdf.string() + "' -");
+  EXPECT_EQ(text.find("1: <p>line 1<"), std::string::npos) << text;
+  EXPECT_EQ(Printer()->Copies(), 1);
+  const int count = PrntOpt->SrcEditPrint1->PageCount();
+  // Pages beyond the document: refused, nothing written.
+  fs::remove(pdf);
+  PrntOpt->Show();
+  pages(count + 5, count + 9, 1);
+  EXPECT_THROW(PrntOpt->OkBut->Click(), EPrinter);
+  EXPECT_FALSE(fs::exists(pdf));
+  PrntOpt->Show();
+  PrntOpt->CancelBut->Click();
 }
 
 TEST_F(PreviewTest, PrintingWithoutAPrinterSaysWhereThePdfWent) {

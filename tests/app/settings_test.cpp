@@ -187,9 +187,16 @@ TEST_F(SettingsTest, ARestoreFromAFileThatIsNotAnArchiveIsReportedOnceInRussian)
   setup->Setelements(true, true, true, true, true);
   int before = dialogs.Count(dkMessageBox);
   dialogs.Answer(IDOK, notArchive);
+  // As after the desktop's file dialog closed: no window is active yet.
+  SimulateNoActiveWindow();
   setup->Restore->Click();
   EXPECT_EQ(dialogs.Count(dkMessageBox) - before, 1);
   EXPECT_EQ(LastMessage(), "Файл не является zip-архивом или повреждён.");
+  // The box is the settings window's, kept above it, and so is one that names the main window,
+  // switched off for the settings window (the zip writer's questions, the exception box).
+  EXPECT_EQ(dialogs.Last(dkMessageBox)->Owner, setup);
+  MessageBox(main, "?", "", MB_YESNO);
+  EXPECT_EQ(dialogs.Last(dkMessageBox)->Owner, setup);
 }
 
 TEST_F(SettingsTest, RestoreOfTheSettingsFileRecordsTheProgramFolder) {

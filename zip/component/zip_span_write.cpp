@@ -242,7 +242,7 @@ void TZipKeeper::OpenVolume() {
       if (a == zdaReject || a == zdaCancel) throw EZipKeeper(11007, false);
     } else if (exists) {
       AnsiString text = Format(DiskText(11039, "Overwrite previous file %s"), {outFileName_});
-      int r = MessageBox(Application->MainForm(), text, DiskText(11102, "Confirm"), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
+      int r = MessageBox(nullptr, text, DiskText(11102, "Confirm"), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
       if (r != IDYES) throw EZipKeeper(11007, false);
     }
     AnsiString reason;
@@ -268,7 +268,7 @@ void TZipKeeper::OpenVolume() {
       if (OnStatusDisk.Assigned()) {
         retry = AskStatus(number, outFileName_, {zdsNotEnoughSpace}) != zdaCancel;
       } else {
-        retry = MessageBox(Application->MainForm(), DiskText(11032, "This disk has not enough free space available"),
+        retry = MessageBox(nullptr, DiskText(11032, "This disk has not enough free space available"),
                            Application->Title(), MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
       }
       if (!retry) throw EZipKeeper(11007, false);
@@ -332,7 +332,7 @@ void TZipKeeper::MoveLastVolume() {
       replace = false;
     } else {
       AnsiString text = Format(DiskText(11039, "Overwrite previous file %s"), {spanName_});
-      replace = MessageBox(Application->MainForm(), text, DiskText(11102, "Confirm"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+      replace = MessageBox(nullptr, text, DiskText(11102, "Confirm"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
     }
   }
   if (replace && MoveVolume(AnsiToSystemName(outFileName_), ZipFileTarget(spanName_), setDate_)) {
