@@ -137,7 +137,18 @@ AnsiString MergedLines(const AnsiString* Base, const AnsiString& Own, const Ansi
   // clash, this window's lines stay and the other's follow.
   const std::vector<THunk> ownHunks = Hunks(base, toOwn, own);
   std::vector<THunk> theirHunks = Hunks(base, toTheirs, theirs);
-  // A change both made is made once.
+  // Where the lines at each place of the base begin in theirs.
+  std::vector<size_t> inTheirs(base.size() + 1);
+  for (size_t p = 0, line = 0, h = 0, takenOutTo = 0; p <= base.size(); ++p) {
+    inTheirs[p] = line;
+    for (; h < theirHunks.size() && theirHunks[h].Begin == p; ++h) {
+      line += theirHunks[h].Lines.size();
+      takenOutTo = theirHunks[h].End;
+    }
+    if (p >= takenOutTo) ++line;
+  }
+  // A change both made is made once; the other side's lines that follow a clash keep it.
+  const std::vector<THunk> allTheirs = theirHunks;
   theirHunks.erase(std::remove_if(theirHunks.begin(), theirHunks.end(),
                                   [&](const THunk& h) {
                                     return std::find(ownHunks.begin(), ownHunks.end(), h) != ownHunks.end();
@@ -145,7 +156,7 @@ AnsiString MergedLines(const AnsiString* Base, const AnsiString& Own, const Ansi
                    theirHunks.end());
   TLines merged, followed;
   size_t followedFrom = 0;  // where in theirs the lines that follow begin
-  size_t b = 0, inTheirs = 0, oi = 0, ti = 0;
+  size_t b = 0, oi = 0, ti = 0;
   while (oi < ownHunks.size() || ti < theirHunks.size()) {
     // The next group: the first change, and every change that begins within or just after it.
     std::vector<const THunk*> ownGroup, theirGroup;
@@ -166,12 +177,9 @@ AnsiString MergedLines(const AnsiString* Base, const AnsiString& Own, const Ansi
       }
     }
     Apply(base, b, begin, {}, merged);
-    inTheirs += begin - b;
     bool clash = false;
     for (const THunk* o : ownGroup)
       for (const THunk* t : theirGroup) clash = clash || Clash(*o, *t);
-    TLines theirsHere;
-    Apply(base, begin, end, theirGroup, theirsHere);
     if (!clash) {
       std::vector<const THunk*> all = ownGroup;
       all.insert(all.end(), theirGroup.begin(), theirGroup.end());
@@ -179,12 +187,16 @@ AnsiString MergedLines(const AnsiString* Base, const AnsiString& Own, const Ansi
     } else {
       const size_t ownFrom = merged.size();
       Apply(base, begin, end, ownGroup, merged);
+      std::vector<const THunk*> theirChanges;
+      for (const THunk& h : allTheirs)
+        if (begin <= h.Begin && h.Begin <= end) theirChanges.push_back(&h);
+      TLines theirsHere;
+      Apply(base, begin, end, theirChanges, theirsHere);
       if (!std::equal(merged.begin() + static_cast<long>(ownFrom), merged.end(), theirsHere.begin(), theirsHere.end())) {
-        if (followed.empty()) followedFrom = inTheirs;
+        if (followed.empty()) followedFrom = inTheirs[begin];
         followed.insert(followed.end(), theirsHere.begin(), theirsHere.end());
       }
     }
-    inTheirs += theirsHere.size();
     b = end;
   }
   Apply(base, b, base.size(), {}, merged);
