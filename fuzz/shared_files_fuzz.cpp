@@ -7,7 +7,9 @@
 // - odd: three versions of a file of lines (as this window read it, as this window has it, as
 //   another window saved it), separated by NUL bytes, merged as a window saves them. Where only
 //   one side changed the lines, the result must be that side's; every line either side added must
-//   be in the result; without the version read, every line of either side is.
+//   be in the result; where one side only deleted lines and the other only inserted some, the
+//   result is the inserting side without the lines the other deleted; without the version read,
+//   every line of either side is.
 // Run as: build/fuzz/fuzz/shared_files_fuzz -max_len=4096 -timeout=5 -max_total_time=300 <corpus>
 #include <unistd.h>
 
@@ -91,6 +93,14 @@ std::multiset<std::string> Added(const std::vector<std::string>& a, const std::v
   return added;
 }
 
+// Whether a holds the lines of b in b's order (and maybe more between them).
+bool Holds(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  size_t i = 0;
+  for (const std::string& l : a)
+    if (i < b.size() && l == b[i]) ++i;
+  return i == b.size();
+}
+
 void Merge(const std::string& data) {
   std::vector<std::string> parts{""};
   for (char c : data) {
@@ -113,6 +123,16 @@ void Merge(const std::string& data) {
     const std::multiset<std::string> added = Added(Lines(base), Lines(*side)), kept = Added({}, result);
     for (const std::string& l : added)
       if (kept.count(l) < added.count(l)) std::abort();
+  }
+  // Deletions on one side and insertions on the other never meet: all are made, in order.
+  const auto baseLines = Lines(base), ownLines = Lines(own), theirLines = Lines(theirs);
+  for (const auto& [deleter, inserter] : {std::pair(&ownLines, &theirLines), std::pair(&theirLines, &ownLines)}) {
+    if (!Holds(baseLines, *deleter) || !Holds(*inserter, baseLines)) continue;
+    if (!Holds(*inserter, result) || !Holds(result, *deleter)) std::abort();
+    const std::multiset<std::string> inserted = Added(baseLines, *inserter), deleted = Added(*deleter, baseLines);
+    if (result.size() != inserter->size() - deleted.size()) std::abort();
+    for (const std::string& l : inserted)
+      if (std::count(result.begin(), result.end(), l) < static_cast<long>(inserted.count(l))) std::abort();
   }
   // Without the version read, nothing either side holds is lost.
   const auto unknown = Lines(MergedLines(nullptr, own, theirs, heading));

@@ -269,6 +269,8 @@ TCustomForm::~TCustomForm() {
   // deactivation and focus events: the watcher must not hand them to a form that is gone.
   delete static_cast<TFormWatcher*>(watcher_);
   watcher_ = nullptr;
+  delete static_cast<QObject*>(release_);
+  release_ = nullptr;
   gScreen.forms_.erase(std::remove(gScreen.forms_.begin(), gScreen.forms_.end(), this), gScreen.forms_.end());
   if (gLastActive == this) gLastActive = nullptr;
   if (Application->MainForm() == this) Application->SetMainForm(nullptr);
@@ -792,19 +794,16 @@ void TCustomForm::Release() {
   bool shown = HandleAllocated() && Host()->Frame()->isVisible();
   visible_ = false;
   if (shown) HideFrame(false);  // OnDestroy follows, not OnHide
-  // Freed after the message in progress; a form the application frees meanwhile is skipped.
-  struct Pending : QObject {
-    TCustomForm* form;
-  };
-  auto* p = new Pending;
-  p->form = this;
-  QTimer::singleShot(0, p, [p] {
-    TCustomForm* f = p->form;
-    bool alive = std::find(Screen->forms_.begin(), Screen->forms_.end(), f) != Screen->forms_.end();
-    p->deleteLater();
-    if (!alive) return;
-    GuardedCall(f, [f] { f->DoDestroy(); });
-    delete f;
+  if (release_) return;
+  // Freed after the message in progress. The call is the form's own: a form freed meanwhile
+  // takes it with it, so that it never reaches a form made later at the same address.
+  auto* pending = new QObject;
+  release_ = pending;
+  QTimer::singleShot(0, pending, [this, pending] {
+    release_ = nullptr;
+    pending->deleteLater();
+    GuardedCall(this, [this] { DoDestroy(); });
+    delete this;
   });
 }
 

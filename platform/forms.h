@@ -62,7 +62,8 @@ public:
   // Closes the form: close query, OnClose with caHide (the main form ends the application,
   // caFree frees the form after the current message, caMinimize minimises, caNone keeps it).
   void Close();
-  // Frees the form once control returns to the message loop.
+  // Frees the form once control returns to the message loop; a form freed before then is not
+  // looked at again.
   void Release();
   // Whether the form is the active window.
   bool Active() const;
@@ -136,6 +137,7 @@ private:
   int mappedWidth_ = 0, mappedHeight_ = 0;  // the client size the window was mapped with
   TModalResult modalResult_ = mrNone;
   void* watcher_ = nullptr;
+  void* release_ = nullptr;  // the pending Release, which goes with the form
 };
 
 class TForm : public TCustomForm {

@@ -121,6 +121,12 @@ TEST_F(SettingsTest, ApplyKeepsTheListItemsAnotherWindowSavedMeanwhile) {
   setup->ApplyChanges->Click();
   EXPECT_EQ(ReadFile(program / "insert.lst"), insert.substr(firstItem.size()) + "<hr>\r\n<other>\r\n");
   EXPECT_EQ(main->Inns->ItemList()->Count(), 22);
+  // The last item deleted here while the other window adds one after it: each keeps its change.
+  WriteFile(program / "autoreplace.lst", words + "teh=the\r\naaa=bbb\r\nccc=ddd\r\n");
+  setup->wordslist->SetRow(setup->wordslist->RowCount() - 1);
+  setup->Button2->Click();
+  setup->ApplyChanges->Click();
+  EXPECT_EQ(ReadFile(program / "autoreplace.lst"), words + "teh=the\r\nccc=ddd\r\n");
 }
 
 // A list that cannot be read is reported, and the window shows all the same with the main window

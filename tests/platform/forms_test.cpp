@@ -115,6 +115,20 @@ TEST(Forms, ShowHideAndCloseThroughCloseQueryAndCloseAction) {
   for (int i = 0; i < 5 && Screen->FormCount() == forms; ++i) ProcessMessages();
   EXPECT_EQ(Screen->FormCount(), forms - 1);
   EXPECT_EQ(h.destroyed, 1);
+
+  // A form its owner frees before its release runs takes the release with it: a form made at
+  // the same address meanwhile (as the allocator may give) stays.
+  void* place = ::operator new(sizeof(TForm));
+  auto* freed = new (place) TForm(nullptr);
+  freed->Release();
+  freed->~TForm();
+  auto* later = new (place) TForm(nullptr);
+  later->OnDestroy = TNotifyEvent(&h, &Handlers::Destroy);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(h.destroyed, 1);
+  EXPECT_EQ(Screen->FormCount(), forms);
+  later->~TForm();
+  ::operator delete(place);
 }
 
 // A window owned by another (a dialog of the main form) stays above its owner's window, also
