@@ -17,6 +17,7 @@
 #include "editor/core/keystrokes.h"
 #include "editor/core/line_store.h"
 #include "editor/core/text_drawer.h"
+#include "editor/core/text_utils.h"
 #include "editor/core/types.h"
 #include "editor/core/undo.h"
 #include "editor/src_edit_search.h"
@@ -185,11 +186,17 @@ public:
   static AnsiString TrimTrailingSpaces(const AnsiString& S);
   // The length of S without its trailing blanks and tabs.
   static size_t TrimmedLength(std::string_view S);
-  void ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo);
+  // Column: where a column text goes in, a display column (0: the caret's, or where the
+  // replaced column block began).
+  void ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo, int Column = 0);
   void ReplaceSelection(const AnsiString& Value) { ReplaceSelection(fSelectionMode, Value, true); }
   void InsertBlock(const TBufferCoord& ABlockBegin, const TBufferCoord& ABlockEnd, const AnsiString& Value,
                    bool AddToUndo = true);
   bool IsPointInSelection(const TBufferCoord& P) const;
+  // A column selection's display columns [Left, Right), and the characters of Line it holds:
+  // what is highlighted, taken, searched and printed (see ColumnBlockSpan).
+  void ColumnSelectionColumns(int& Left, int& Right) const;
+  TColumnSpan ColumnSelectionChars(int Line) const;
   bool CaretAtRowEnd() const { return fCaretAtRowEnd; }
 
   // ---- clipboard
@@ -571,7 +578,7 @@ private:
   void FlushTrimmed();
   int InsertTextNormal(const AnsiString& Value);
   int InsertTextLine(const AnsiString& Value);
-  int InsertTextColumn(const AnsiString& Value, bool AddToUndo);
+  int InsertTextColumn(const AnsiString& Value, bool AddToUndo, int Column);
   void DeleteSelectionText(bool Trim);
   // Refuses, before anything changes, a replacement of the selection by Value inserted in Mode
   // that would make a line or a number of lines beyond what the line store holds.
