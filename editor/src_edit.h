@@ -566,6 +566,13 @@ private:
   // Records the blanks an insertion at P, beyond the end of its line, brings the line out
   // with; records nothing when P lies within the line. An empty text gets its first line.
   void RecordPaddingTo(const TBufferCoord& P);
+  // A drag of text within the editor: the plain range [B, E) removed as one recorded deletion,
+  // Text inserted at D as one recorded drop (returning where it ends), and line and column
+  // blocks moved or copied to D.
+  void DropRemoveRange(const TBufferCoord& B, const TBufferCoord& E, const AnsiString& Text);
+  TBufferCoord DropInsertText(const TBufferCoord& D, const AnsiString& Text, TSrcChangeReason Reason);
+  void DropLines(TBufferCoord D, bool Move);
+  void DropColumns(TBufferCoord D, bool Move);
   void RedoItem();
   // Stores a line, without its trailing blanks when trimming is on.
   void StoreLineTrimmed(int Index, const AnsiString& S);
