@@ -523,6 +523,10 @@ private:
   void WordWrapGlyphChanged(TObject* Sender);
 
   void InvalidateOrPend(const TRect& R);
+  // Moves the text's pixels by dx, dy (within R when given). What the edit under way still
+  // has to repaint was measured on the pixels before the move: it goes to the window first,
+  // which moves or repaints it with them, so that no changed row keeps its old pixels.
+  void ScrollText(int dx, int dy, const TRect* R = nullptr);
   // The selected text; column pieces padded to the block width when asked. Undo records
   // take it unpadded, so that putting it back adds no blanks the lines never had.
   AnsiString SelTextEx(bool PadColumns) const;
