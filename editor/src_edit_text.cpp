@@ -1561,12 +1561,16 @@ void TCustomSrcEdit::RedoItem() {
     case rcUnindent: {
       fUndoList->AddChange(reason, start, end, item->fChangeStr, mode);
       int ch = mode == smColumn ? std::min(start.Char, end.Char) : 1;
+      // Where the block's column falls on each line, as the unindent took the blanks.
+      const int x = start.Line >= 1 && start.Line <= fLines->Count()
+                        ? CharIndexToColumn(ch, fTabWidth, fLines->Line(start.Line - 1)) : ch;
       std::vector<AnsiString> pieces = SplitLines(item->fChangeStr);
       int lastRemoved = 0;
       for (size_t i = 0; i < pieces.size(); ++i) {
         int l = start.Line + static_cast<int>(i);
         if (l > fLines->Count()) break;
         AnsiString s = fLines->Get(l - 1);
+        ch = ColumnBlockSpan(s, x, x, fTabWidth).First;
         if (ch - 1 < static_cast<int>(s.size())) s.erase(static_cast<size_t>(ch - 1), pieces[i].size());
         StoreLineTrimmed(l - 1, s);
         lastRemoved = static_cast<int>(pieces[i].size());
