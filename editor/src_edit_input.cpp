@@ -707,10 +707,13 @@ void TCustomSrcEdit::DropLines(TBufferCoord D, bool Move) {
     TSrcSelectionMode kept;
     ~ModeScope() { mode = kept; }
   } modeScope{fSelectionMode, fSelectionMode};
+  const TBufferCoord keptBegin = fBlockBegin, keptEnd = fBlockEnd;
   fSelectionMode = smNormal;
   TBufferCoord from, to;
   {
     UndoBlockScope block(this);
+    // Undone, the step gives the lines back selected as they were.
+    fUndoList->AddChange(rcSelection, keptBegin, keptEnd, AnsiString(), smLine);
     if (Move) {
       if (last < count)
         DropRemoveRange(BufferCoord(1, first), BufferCoord(1, last + 1), lines + "\r\n");
@@ -726,10 +729,13 @@ void TCustomSrcEdit::DropLines(TBufferCoord D, bool Move) {
       DropInsertText(BufferCoord(length(now) + 1, now), "\r\n" + lines, rcDropInsert);
       from = BufferCoord(1, now + 1);
     }
-    to = BufferCoord(1, from.Line + last - first);
+    const int lastLine = from.Line + last - first;
+    to = BufferCoord(std::max(length(lastLine) + 1, 2), lastLine);
   }
   fSelectionMode = modeScope.kept;
-  // The dropped lines end selected, the caret on the first of them.
+  // The dropped lines end selected, the caret on the first of them: the selecting move starts
+  // from their last line.
+  InternalSetCaretXY(to);
   SetBlockBegin(to);
   CommandProcessor(ecSelGotoXY, 0, &from);
 }

@@ -398,10 +398,12 @@ TEST(SrcEditDrag, MovingTextWithinTheEditorIsOneUndoStep) {
     e->SetCaretXY(end);
     e->SetBlockBegin(b);
     e->SetBlockEnd(end);
+    const AnsiString selected = e->SelText();
     DragText(ed, press, to, keys);
     EXPECT_EQ(e->Lines()->Text(), after);
     e->Undo();
     EXPECT_EQ(e->Lines()->Text(), "abcd\r\nefgh\r\nijkl\r\nmnop");
+    EXPECT_EQ(e->SelText(), selected);
     EXPECT_FALSE(e->CanUndo());
     e->Redo();
     EXPECT_EQ(e->Lines()->Text(), after);
