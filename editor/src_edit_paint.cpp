@@ -71,6 +71,7 @@ private:
   bool AnySelection = false;
   TDisplayCoord SelStart{}, SelEnd{};
   int SelFirstLine = 0, SelLastLine = -1;
+  int SelLeft = 1, SelRight = 1;  // a column block's display columns
   bool CurrentLine = false, SpecialLine = false;
   TColor LineFG = clNone, LineBGc = clNone, SelFG = clNone, SelBG = clNone;
   int64_t RowSelStart = 0, RowSelEnd = 0;
@@ -335,6 +336,7 @@ void TSrcEditPainter::ComputeSelection(int FirstLine, int LastLine) {
   SelEnd = E.BufferToDisplayPos(e);
   SelFirstLine = b.Line;
   SelLastLine = e.Line;
+  if (E.fSelectionMode == smColumn) E.ColumnSelectionColumns(SelLeft, SelRight);
 }
 
 // Shift: the columns of the line before the row (a wrapped line's earlier rows).
@@ -351,7 +353,7 @@ void TSrcEditPainter::RowSelection(int Row, int Line, int64_t Shift) {
   if (column) {
     // The columns of the characters the block holds on this line, as they are taken.
     std::string_view text = E.fLines->Line(Line - 1);
-    TColumnSpan span = E.ColumnSelectionChars(Line);
+    TColumnSpan span = ColumnBlockSpan(text, SelLeft, SelRight, E.fTabWidth);
     selStart = CharIndexToColumn(span.First, E.fTabWidth, text) - Shift;
     selEnd = CharIndexToColumn(span.Last, E.fTabWidth, text) - Shift;
     if (selEnd <= selStart) {

@@ -314,9 +314,11 @@ AnsiString TCustomSrcEdit::SelTextEx(bool PadColumns) const {
       return r;
     }
     case smColumn: {
+      int left, right;
+      ColumnSelectionColumns(left, right);
       for (int l = b.Line; l <= e.Line; ++l) {
         std::string_view s = line(l);
-        const TColumnSpan span = ColumnSelectionChars(l);
+        const TColumnSpan span = ColumnBlockSpan(s, left, right, fTabWidth);
         const int len = static_cast<int>(s.size());
         if (span.First - 1 < len)
           r += s.substr(static_cast<size_t>(span.First - 1), static_cast<size_t>(std::min(span.Last, len + 1) - span.First));
