@@ -1104,6 +1104,19 @@ AnsiString TCustomSrcEdit::GetWordAtRowCol(const TBufferCoord& P) {
   return AnsiString(line.substr(static_cast<size_t>(start - 1), static_cast<size_t>(stop - start)));
 }
 
+void TCustomSrcEdit::ColumnSelectionColumns(int& Left, int& Right) const {
+  auto line = [this](int l) { return l >= 1 && l <= fLines->Count() ? fLines->Line(l - 1) : std::string_view(); };
+  ColumnBlockColumns(line(fBlockBegin.Line), fBlockBegin.Char, line(fBlockEnd.Line), fBlockEnd.Char, fTabWidth, Left,
+                     Right);
+}
+
+TColumnSpan TCustomSrcEdit::ColumnSelectionChars(int Line) const {
+  int left, right;
+  ColumnSelectionColumns(left, right);
+  return ColumnBlockSpan(Line >= 1 && Line <= fLines->Count() ? fLines->Line(Line - 1) : std::string_view(), left, right,
+                         fTabWidth);
+}
+
 bool TCustomSrcEdit::IsPointInSelection(const TBufferCoord& P) const {
   TBufferCoord b = BlockBegin(), e = BlockEnd();
   if (!SelAvail() || P.Line < b.Line || P.Line > e.Line) return false;
@@ -1111,8 +1124,8 @@ bool TCustomSrcEdit::IsPointInSelection(const TBufferCoord& P) const {
     case smLine:
       return true;
     case smColumn: {
-      int c1 = std::min(b.Char, e.Char), c2 = std::max(b.Char, e.Char);
-      return P.Char >= c1 && P.Char < c2;
+      TColumnSpan span = ColumnSelectionChars(P.Line);
+      return P.Char >= span.First && P.Char < span.Last;
     }
     default:
       if (P.Line == b.Line && P.Char < b.Char) return false;

@@ -17,6 +17,7 @@
 #include "editor/core/keystrokes.h"
 #include "editor/core/line_store.h"
 #include "editor/core/text_drawer.h"
+#include "editor/core/text_utils.h"
 #include "editor/core/types.h"
 #include "editor/core/undo.h"
 #include "editor/src_edit_search.h"
@@ -185,11 +186,17 @@ public:
   static AnsiString TrimTrailingSpaces(const AnsiString& S);
   // The length of S without its trailing blanks and tabs.
   static size_t TrimmedLength(std::string_view S);
-  void ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo);
+  // Column: where a column text goes in, a display column (0: the caret's, or where the
+  // replaced column block began).
+  void ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo, int Column = 0);
   void ReplaceSelection(const AnsiString& Value) { ReplaceSelection(fSelectionMode, Value, true); }
   void InsertBlock(const TBufferCoord& ABlockBegin, const TBufferCoord& ABlockEnd, const AnsiString& Value,
                    bool AddToUndo = true);
   bool IsPointInSelection(const TBufferCoord& P) const;
+  // A column selection's display columns [Left, Right), and the characters of Line it holds:
+  // what is highlighted, taken, searched and printed (see ColumnBlockSpan).
+  void ColumnSelectionColumns(int& Left, int& Right) const;
+  TColumnSpan ColumnSelectionChars(int Line) const;
   bool CaretAtRowEnd() const { return fCaretAtRowEnd; }
 
   // ---- clipboard
@@ -516,6 +523,10 @@ private:
   void WordWrapGlyphChanged(TObject* Sender);
 
   void InvalidateOrPend(const TRect& R);
+  // Moves the text's pixels by dx, dy (within R when given). What the edit under way still
+  // has to repaint was measured on the pixels before the move: it goes to the window first,
+  // which moves or repaints it with them, so that no changed row keeps its old pixels.
+  void ScrollText(int dx, int dy, const TRect* R = nullptr);
   // The selected text; column pieces padded to the block width when asked. Undo records
   // take it unpadded, so that putting it back adds no blanks the lines never had.
   AnsiString SelTextEx(bool PadColumns) const;
@@ -559,6 +570,13 @@ private:
   // Records the blanks an insertion at P, beyond the end of its line, brings the line out
   // with; records nothing when P lies within the line. An empty text gets its first line.
   void RecordPaddingTo(const TBufferCoord& P);
+  // A drag of text within the editor: the plain range [B, E) removed as one recorded deletion,
+  // Text inserted at D as one recorded drop (returning where it ends), and line and column
+  // blocks moved or copied to D.
+  void DropRemoveRange(const TBufferCoord& B, const TBufferCoord& E, const AnsiString& Text);
+  TBufferCoord DropInsertText(const TBufferCoord& D, const AnsiString& Text, TSrcChangeReason Reason);
+  void DropLines(TBufferCoord D, bool Move);
+  void DropColumns(TBufferCoord D, bool Move);
   void RedoItem();
   // Stores a line, without its trailing blanks when trimming is on.
   void StoreLineTrimmed(int Index, const AnsiString& S);
@@ -571,7 +589,7 @@ private:
   void FlushTrimmed();
   int InsertTextNormal(const AnsiString& Value);
   int InsertTextLine(const AnsiString& Value);
-  int InsertTextColumn(const AnsiString& Value, bool AddToUndo);
+  int InsertTextColumn(const AnsiString& Value, bool AddToUndo, int Column);
   void DeleteSelectionText(bool Trim);
   // Refuses, before anything changes, a replacement of the selection by Value inserted in Mode
   // that would make a line or a number of lines beyond what the line store holds.

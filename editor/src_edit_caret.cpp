@@ -469,13 +469,17 @@ void TCustomSrcEdit::UnindentBlock() {
   int lastLine = std::min(e.Char == 1 && e.Line > b.Line ? e.Line - 1 : e.Line, fLines->Count());
   int tw = std::max(fTabWidth, 1);
   int col = fSelectionMode == smColumn ? std::min(fBlockBegin.Char, fBlockEnd.Char) : 1;
-  std::vector<int> widths;
+  // Each line gives up blanks where the block's column falls on it (where an indent put them).
+  const int x = b.Line <= fLines->Count() ? CharIndexToColumn(col, fTabWidth, fLines->Line(b.Line - 1)) : col;
+  std::vector<int> widths, cols;
   AnsiString removed;
   bool changed = false;
   int caretX = fCaretX;
   for (int l = b.Line; l <= lastLine; ++l) {
     std::string_view s = fLines->Line(l - 1);
     int len = Len(s);
+    col = ColumnBlockSpan(s, x, x, fTabWidth).First;
+    cols.push_back(col);
     int w = 0;
     if (col <= len && s[static_cast<size_t>(col - 1)] == '\t') {
       w = 1;
@@ -498,7 +502,7 @@ void TCustomSrcEdit::UnindentBlock() {
         int w = widths[static_cast<size_t>(l - b.Line)];
         if (w == 0) continue;
         AnsiString s = fLines->Get(l - 1);
-        s.erase(static_cast<size_t>(col - 1), static_cast<size_t>(w));
+        s.erase(static_cast<size_t>(cols[static_cast<size_t>(l - b.Line)] - 1), static_cast<size_t>(w));
         fLines->Put(l - 1, s);
       }
     } catch (...) {

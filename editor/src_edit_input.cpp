@@ -259,8 +259,9 @@ void TCustomSrcEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
     SetMouseCapture(true);
     ExcludeState(sfWaitingForDrag);
     if (wasSelected && fOptions.Contains(eoDragDropEditing) && X >= fGutterWidth + 2 &&
-        fSelectionMode == smNormal && IsPointInSelection(CaretXY())) {
-      // A press inside the selection may become a drag of the text: the selection stays.
+        IsPointInSelection(CaretXY())) {
+      // A press inside the selection, in any selection mode, may become a drag of the text:
+      // the selection stays.
       IncludeState(sfWaitingForDrag);
       dragPending = true;
     }
@@ -602,6 +603,15 @@ void TCustomSrcEdit::DragDrop(TObject* Source, int X, int Y) {
   ComputeCaret(X, Y);
   TBufferCoord d = CaretXY();
   bool same = source == this;
+  // Whole lines and column blocks keep their shape where they land.
+  if (same && fSelectionMode == smLine) {
+    DropLines(d, !KeyHeld(VK_CONTROL));
+    return;
+  }
+  if (same && fSelectionMode == smColumn) {
+    DropColumns(d, !KeyHeld(VK_CONTROL));
+    return;
+  }
   bool move, dropAfter = false, drop;
   if (same) {
     move = !KeyHeld(VK_CONTROL);
@@ -623,13 +633,7 @@ void TCustomSrcEdit::DragDrop(TObject* Source, int X, int Y) {
       if (move) {
         if (same) {
           TBufferCoord b = BlockBegin(), e = BlockEnd();
-          // The removal is recorded before it is made, so that what trimming takes from the
-          // line it leaves is recorded after it, tabs as tabs.
-          fUndoList->AddChange(rcDelete, b, e, text, smNormal);
-          fBlockBegin = b;
-          fBlockEnd = e;
-          ReplaceSelection(fSelectionMode, AnsiString(), false);
-          FlushTrimmed();
+          DropRemoveRange(b, e, text);
           if (dropAfter) {
             // The text after the removed block moved to its start.
             if (d.Line == e.Line) d.Char -= e.Char - b.Char;
@@ -641,15 +645,7 @@ void TCustomSrcEdit::DragDrop(TObject* Source, int X, int Y) {
       }
       forcedPastEol = !fOptions.Contains(eoScrollPastEol);
       if (forcedPastEol) fOptions.Include(eoScrollPastEol);
-      InternalSetCaretXY(d);
-      SetBlockBegin(d);
-      // A drop point beyond the line end brings the line out to it: the blanks are undone and
-      // redone with the text.
-      RecordPaddingTo(d);
-      ReplaceSelection(smNormal, text, false);
-      after = CaretXY();
-      // What trimming took from the line the text went into follows this record.
-      fUndoList->AddChange(same ? rcDropInsert : rcInsert, d, after, AnsiString(), smNormal);
+      after = DropInsertText(d, text, same ? rcDropInsert : rcInsert);
     }
     // The dropped text ends selected with the caret at the drop point: anchored at its end,
     // the selecting move to the drop point keeps it selected. The move comes after the drop's
@@ -663,3 +659,126 @@ void TCustomSrcEdit::DragDrop(TObject* Source, int X, int Y) {
   }
   if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
 }
+
+void TCustomSrcEdit::DropRemoveRange(const TBufferCoord& B, const TBufferCoord& E, const AnsiString& Text) {
+  // The removal is recorded before it is made, so that what trimming takes from the line it
+  // leaves is recorded after it, tabs as tabs.
+  fUndoList->AddChange(rcDelete, B, E, Text, smNormal);
+  fBlockBegin = B;
+  fBlockEnd = E;
+  ReplaceSelection(smNormal, AnsiString(), false);
+  FlushTrimmed();
+}
+
+TBufferCoord TCustomSrcEdit::DropInsertText(const TBufferCoord& D, const AnsiString& Text, TSrcChangeReason Reason) {
+  InternalSetCaretXY(D);
+  SetBlockBegin(D);
+  // A drop point beyond the line end brings the line out to it: the blanks are undone and
+  // redone with the text.
+  RecordPaddingTo(D);
+  ReplaceSelection(smNormal, Text, false);
+  TBufferCoord after = CaretXY();
+  // What trimming took from the line the text went into follows this record.
+  fUndoList->AddChange(Reason, D, after, AnsiString(), smNormal);
+  return after;
+}
+
+// Lines dropped on a line go in front of it; dropped past the end of the last line, after it.
+// Moving them takes them, line breaks and all, from where they were: the text sees one plain
+// removal and one plain insertion, which undo and redo take back and give again exactly.
+void TCustomSrcEdit::DropLines(TBufferCoord D, bool Move) {
+  const int count = fLines->Count();
+  const int first = BlockBegin().Line, last = std::min(BlockEnd().Line, count);
+  if (count == 0 || first > last) return;
+  auto length = [this](int Line) { return static_cast<int>(fLines->Line(Line - 1).size()); };
+  int target = D.Line;
+  if (target >= count && D.Char > length(count)) target = count + 1;
+  // In front of the block or of the line after it, a move leaves the text as it is; a copy
+  // goes anywhere but between the block's own lines.
+  if (Move ? target >= first && target <= last + 1 : target > first && target <= last) return;
+  AnsiString lines;
+  for (int l = first; l <= last; ++l) {
+    if (l > first) lines += "\r\n";
+    lines += fLines->Line(l - 1);
+  }
+  // The plain ranges are worked in the normal mode; the block's mode comes back after.
+  struct ModeScope {
+    TSrcSelectionMode& mode;
+    TSrcSelectionMode kept;
+    ~ModeScope() { mode = kept; }
+  } modeScope{fSelectionMode, fSelectionMode};
+  const TBufferCoord keptBegin = fBlockBegin, keptEnd = fBlockEnd;
+  fSelectionMode = smNormal;
+  TBufferCoord from, to;
+  {
+    UndoBlockScope block(this);
+    // Undone, the step gives the lines back selected as they were.
+    fUndoList->AddChange(rcSelection, keptBegin, keptEnd, AnsiString(), smLine);
+    if (Move) {
+      if (last < count)
+        DropRemoveRange(BufferCoord(1, first), BufferCoord(1, last + 1), lines + "\r\n");
+      else  // the last lines: the line break in front of them goes with them
+        DropRemoveRange(BufferCoord(length(first - 1) + 1, first - 1), BufferCoord(length(last) + 1, last), "\r\n" + lines);
+      if (target > last) target -= last - first + 1;
+    }
+    const int now = fLines->Count();
+    if (target <= now) {
+      from = BufferCoord(1, target);
+      DropInsertText(from, lines + "\r\n", rcDropInsert);
+    } else {
+      DropInsertText(BufferCoord(length(now) + 1, now), "\r\n" + lines, rcDropInsert);
+      from = BufferCoord(1, now + 1);
+    }
+    const int lastLine = from.Line + last - first;
+    to = BufferCoord(std::max(length(lastLine) + 1, 2), lastLine);
+  }
+  fSelectionMode = modeScope.kept;
+  // The dropped lines end selected, the caret on the first of them: the selecting move starts
+  // from their last line.
+  InternalSetCaretXY(to);
+  SetBlockBegin(to);
+  CommandProcessor(ecSelGotoXY, 0, &from);
+}
+
+// A column block dropped at D goes in at D's display column, on D's line and those below it.
+// Moved, it leaves its place first; a drop point to the right of it on one of its lines keeps
+// to the text it was dropped in front of.
+void TCustomSrcEdit::DropColumns(TBufferCoord D, bool Move) {
+  auto lineAt = [this](int l) { return l >= 1 && l <= fLines->Count() ? fLines->Line(l - 1) : std::string_view(); };
+  int left, right;
+  ColumnSelectionColumns(left, right);
+  const int x = CharIndexToColumn(D.Char, fTabWidth, lineAt(D.Line));
+  const bool onRows = D.Line >= BlockBegin().Line && D.Line <= BlockEnd().Line;
+  // At the block's left or right edge a move leaves the text as it is; inside it nothing drops.
+  if (onRows && (Move ? x >= left && x <= right : x > left && x < right)) return;
+  const AnsiString text = SelText();
+  bool forcedPastEol = false;
+  TBufferCoord after;
+  try {
+    {
+      UndoBlockScope block(this);
+      if (Move) {
+        if (onRows && x > right) {
+          const TColumnSpan span = ColumnSelectionChars(D.Line);
+          const int len = static_cast<int>(lineAt(D.Line).size());
+          if (span.First <= len) D.Char -= std::min(span.Last, len + 1) - span.First;
+        }
+        SetSelText(AnsiString());
+      }
+      forcedPastEol = !fOptions.Contains(eoScrollPastEol);
+      if (forcedPastEol) fOptions.Include(eoScrollPastEol);
+      InternalSetCaretXY(D);
+      SetBlockBegin(D);
+      SetSelText(text);
+      after = CaretXY();
+    }
+    // The dropped block ends selected, the caret at the drop point.
+    SetBlockBegin(after);
+    CommandProcessor(ecSelGotoXY, 0, &D);
+  } catch (...) {
+    if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
+    throw;
+  }
+  if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
+}
+

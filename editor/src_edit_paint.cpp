@@ -55,7 +55,7 @@ private:
   TColor LineBG() const { return E.LineBackground(CurrentLine); }
   void ComputeSelection(int FirstLine, int LastLine);
   void PaintLines(int FirstLine, int LastLine);
-  void RowSelection(int Row);
+  void RowSelection(int Row, int Line, int64_t Shift);
   void SelectDrawingColors(bool Selected);
   void DrawTokenPart(const char* Text, int Length, int64_t CharsBefore, int64_t First, int64_t Last);
   void AppendToTokenRun(const char* Token, int64_t CharsBefore, int Length, TFontStyles Style, TColor BG, TColor FG);
@@ -70,6 +70,8 @@ private:
   int FirstRowP = 1, LastRowP = 0;
   bool AnySelection = false;
   TDisplayCoord SelStart{}, SelEnd{};
+  int SelFirstLine = 0, SelLastLine = -1;
+  int SelLeft = 1, SelRight = 1;  // a column block's display columns
   bool CurrentLine = false, SpecialLine = false;
   TColor LineFG = clNone, LineBGc = clNone, SelFG = clNone, SelBG = clNone;
   int64_t RowSelStart = 0, RowSelEnd = 0;
@@ -332,28 +334,46 @@ void TSrcEditPainter::ComputeSelection(int FirstLine, int LastLine) {
   AnySelection = true;
   SelStart = E.BufferToDisplayPos(b);
   SelEnd = E.BufferToDisplayPos(e);
+  SelFirstLine = b.Line;
+  SelLastLine = e.Line;
+  if (E.fSelectionMode == smColumn) E.ColumnSelectionColumns(SelLeft, SelRight);
 }
 
-void TSrcEditPainter::RowSelection(int Row) {
+// Shift: the columns of the line before the row (a wrapped line's earlier rows).
+void TSrcEditPainter::RowSelection(int Row, int Line, int64_t Shift) {
   RowSelStart = RowSelEnd = 0;
   ComplexRow = false;
-  if (!AnySelection || Row < SelStart.Row || Row > SelEnd.Row) return;
+  if (!AnySelection) return;
+  bool column = E.fSelectionMode == smColumn;
+  // A column block holds every row of its lines; the others run from row to row.
+  if (column ? Line < SelFirstLine || Line > SelLastLine : Row < SelStart.Row || Row > SelEnd.Row) return;
   RowSelStart = FirstCol;
   RowSelEnd = LastCol + 1;
-  bool column = E.fSelectionMode == smColumn;
-  if (column || (E.fSelectionMode == smNormal && Row == SelStart.Row)) {
-    if (SelStart.Column > LastCol) {
+  int64_t selStart = SelStart.Column, selEnd = SelEnd.Column;
+  if (column) {
+    // The columns of the characters the block holds on this line, as they are taken.
+    std::string_view text = E.fLines->Line(Line - 1);
+    TColumnSpan span = ColumnBlockSpan(text, SelLeft, SelRight, E.fTabWidth);
+    selStart = CharIndexToColumn(span.First, E.fTabWidth, text) - Shift;
+    selEnd = CharIndexToColumn(span.Last, E.fTabWidth, text) - Shift;
+    if (selEnd <= selStart) {
       RowSelStart = RowSelEnd = 0;
-    } else if (SelStart.Column > FirstCol) {
-      RowSelStart = SelStart.Column;
+      return;
+    }
+  }
+  if (column || (E.fSelectionMode == smNormal && Row == SelStart.Row)) {
+    if (selStart > LastCol) {
+      RowSelStart = RowSelEnd = 0;
+    } else if (selStart > FirstCol) {
+      RowSelStart = selStart;
       ComplexRow = true;
     }
   }
   if (column || (E.fSelectionMode == smNormal && Row == SelEnd.Row)) {
-    if (SelEnd.Column < FirstCol) {
+    if (selEnd < FirstCol) {
       RowSelStart = RowSelEnd = 0;
-    } else if (SelEnd.Column < LastCol) {
-      RowSelEnd = SelEnd.Column;
+    } else if (selEnd < LastCol) {
+      RowSelEnd = selEnd;
       ComplexRow = true;
     }
   }
@@ -400,7 +420,7 @@ void TSrcEditPainter::PaintLines(int FirstLine, int LastLine) {
         firstChar = E.fWordWrapPlugin->DisplayToBufferPos(TDisplayCoord{hl ? static_cast<int>(FirstCol) : 1, row}).Char;
         lastChar = E.fWordWrapPlugin->DisplayToBufferPos(TDisplayCoord{static_cast<int>(LastCol), row}).Char;
       }
-      RowSelection(row);
+      RowSelection(row, line, wrap ? E.fWordWrapPlugin->DisplayToBufferPos(TDisplayCoord{1, row}).Char - 1 : 0);
       RowRect.Top = RowRect.Bottom;
       RowRect.Bottom += lh;
       RowSelected = !ComplexRow && RowSelStart > 0;

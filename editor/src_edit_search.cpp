@@ -66,6 +66,7 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
   if (stepPast && SelAvail()) from = backwards ? BlockBegin() : BlockEnd();
 
   TBufferCoord start, end;
+  int scopeLeft = 0, scopeRight = 0;  // a column scope's display columns
   if (AOptions.Contains(soSelectedOnly)) {
     start = BlockBegin();
     end = BlockEnd();
@@ -75,6 +76,7 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     } else if (mode == smColumn && start.Char > end.Char) {
       std::swap(start.Char, end.Char);
     }
+    if (columnScope) ColumnSelectionColumns(scopeLeft, scopeRight);
   } else {
     start = BufferCoord(1, 1);
     end = BufferCoord(lineLength(fLines->Count()) + 1, fLines->Count());
@@ -117,6 +119,9 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     }
     int line = backwards ? end.Line : start.Line;
     while (line >= start.Line && line <= end.Line) {
+      // A column scope holds on each line the characters the block highlights there.
+      const TColumnSpan span =
+          columnScope ? ColumnBlockSpan(fLines->Line(line - 1), scopeLeft, scopeRight, fTabWidth) : TColumnSpan{};
       int left = engine->FindAll(fLines->Line(line - 1));
       int offset = 0;  // how far replacements moved the later hits of this line
       int index = backwards ? engine->GetResultCount() - 1 : 0;
@@ -128,8 +133,8 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
         --left;
         int first = pos, last = pos + len;
         bool inside;
-        if (columnScope)
-          inside = (first >= start.Char && last <= end.Char) || end.Char - start.Char < 1;
+        if (columnScope)  // where the hit stood before this line's replacements moved it
+          inside = first - offset >= span.First && last - offset <= span.Last;
         else  // whole lines: the scope's ends are line ends or the caret
           inside = !((hitLine == start.Line && first < start.Char) || (hitLine == end.Line && last > end.Char));
         if (!inside) continue;

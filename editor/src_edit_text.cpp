@@ -314,17 +314,17 @@ AnsiString TCustomSrcEdit::SelTextEx(bool PadColumns) const {
       return r;
     }
     case smColumn: {
-      int c1 = std::min(b.Char, e.Char), c2 = std::max(b.Char, e.Char);
+      int left, right;
+      ColumnSelectionColumns(left, right);
       for (int l = b.Line; l <= e.Line; ++l) {
         std::string_view s = line(l);
-        int a = c1, z = c2;
-        int len = static_cast<int>(s.size());
-        if (a >= 2 && a - 2 < len && IsLeadByte(s[static_cast<size_t>(a - 2)])) ++a;
-        if (z >= 2 && z - 2 < len && IsLeadByte(s[static_cast<size_t>(z - 2)])) ++z;
-        AnsiString piece;
-        if (a - 1 < len) piece = s.substr(static_cast<size_t>(a - 1), static_cast<size_t>(std::min(z, len + 1) - a));
-        if (PadColumns && static_cast<int>(piece.size()) < c2 - c1) piece.append(static_cast<size_t>(c2 - c1) - piece.size(), ' ');
-        r += piece;
+        const TColumnSpan span = ColumnBlockSpan(s, left, right, fTabWidth);
+        const int len = static_cast<int>(s.size());
+        if (span.First - 1 < len)
+          r += s.substr(static_cast<size_t>(span.First - 1), static_cast<size_t>(std::min(span.Last, len + 1) - span.First));
+        // The columns beyond the line's end read as blanks.
+        if (PadColumns && span.Last > std::max(span.First, len + 1))
+          r.append(static_cast<size_t>(span.Last - std::max(span.First, len + 1)), ' ');
         if (l < e.Line) r += "\r\n";
       }
       return r;
@@ -583,21 +583,22 @@ void TCustomSrcEdit::DeleteSelectionText(bool Trim) {
       break;
     }
     case smColumn: {
-      int c1 = std::min(b.Char, e.Char), c2 = std::max(b.Char, e.Char);
+      // The caret goes where the block began on its line, measured before anything goes.
+      const int caretChar = ColumnSelectionChars(fBlockEnd.Line).First;
+      int left, right;
+      ColumnSelectionColumns(left, right);
       for (int l = b.Line; l <= std::min(e.Line, fLines->Count()); ++l) {
         AnsiString s = fLines->Get(l - 1);
-        int len = static_cast<int>(s.size());
-        int a = c1, z = c2;
-        if (a >= 2 && a - 2 < len && IsLeadByte(s[static_cast<size_t>(a - 2)])) ++a;
-        if (z >= 2 && z - 2 < len && IsLeadByte(s[static_cast<size_t>(z - 2)])) ++z;
-        if (a - 1 >= len) continue;
-        s.erase(static_cast<size_t>(a - 1), static_cast<size_t>(std::min(z, len + 1) - a));
+        const int len = static_cast<int>(s.size());
+        const TColumnSpan span = ColumnBlockSpan(s, left, right, fTabWidth);
+        if (span.First - 1 >= len) continue;
+        s.erase(static_cast<size_t>(span.First - 1), static_cast<size_t>(std::min(span.Last, len + 1) - span.First));
         if (Trim)
           StoreLineTrimmed(l - 1, s);
         else if (fLines->Line(l - 1) != s)
           fLines->Put(l - 1, s);
       }
-      InternalSetCaretXY(BufferCoord(c1, fBlockEnd.Line));
+      InternalSetCaretXY(BufferCoord(caretChar, fBlockEnd.Line));
       break;
     }
   }
@@ -686,8 +687,13 @@ int TCustomSrcEdit::InsertTextLine(const AnsiString& Value) {
   return complete;
 }
 
-int TCustomSrcEdit::InsertTextColumn(const AnsiString& Value, bool AddToUndo) {
-  int col = fCaretX;
+// Every piece goes in at the display column Column (the caret's when 0), on each line in
+// front of the first character that starts there or later, as a column block is taken: after a
+// tab that reaches across the column. A shorter line is brought out to it with blanks.
+int TCustomSrcEdit::InsertTextColumn(const AnsiString& Value, bool AddToUndo, int Column) {
+  auto lineAt = [this](int l) { return l >= 1 && l <= fLines->Count() ? fLines->Line(l - 1) : std::string_view(); };
+  const int column = Column > 0 ? Column : CharIndexToColumn(fCaretX, fTabWidth, lineAt(fCaretY));
+  auto charAt = [&](std::string_view s) { return ColumnBlockSpan(s, column, column, fTabWidth).First; };
   int added = 0;
   size_t i = 0, n = Value.size();
   AnsiString piece;
@@ -705,23 +711,20 @@ int TCustomSrcEdit::InsertTextColumn(const AnsiString& Value, bool AddToUndo) {
       if (AddToUndo && fLines->Count() > 1)
         fUndoList->AddChange(rcInsert, prevEnd, BufferCoord(1, fLines->Count()), AnsiString(), smNormal);
     }
-    {
-      AnsiString s = fLines->Get(fCaretY - 1);
-      int at = col;
-      if (static_cast<int>(s.size()) < at - 1) {
-        // The blanks that reach the column are recorded too, so that undo leaves the line
-        // as it was.
-        if (AddToUndo)
-          fUndoList->AddChange(rcPadding, BufferCoord(col, fCaretY), BufferCoord(static_cast<int>(s.size()) + 1, fCaretY),
-                               AnsiString(), smNormal);
-        s.append(static_cast<size_t>(at - 1) - s.size(), ' ');
-      }
-      if (at >= 2 && at - 2 < static_cast<int>(s.size()) && IsLeadByte(s[static_cast<size_t>(at - 2)])) ++at;
-      s.insert(static_cast<size_t>(at - 1), piece);
-      StoreLineTrimmed(fCaretY - 1, s);
+    AnsiString s = fLines->Get(fCaretY - 1);
+    const int at = charAt(s);
+    if (static_cast<int>(s.size()) < at - 1) {
+      // The blanks that reach the column are recorded too, so that undo leaves the line as it
+      // was.
+      if (AddToUndo)
+        fUndoList->AddChange(rcPadding, BufferCoord(at, fCaretY), BufferCoord(static_cast<int>(s.size()) + 1, fCaretY),
+                             AnsiString(), smNormal);
+      s.append(static_cast<size_t>(at - 1) - s.size(), ' ');
     }
+    s.insert(static_cast<size_t>(at - 1), piece);
+    StoreLineTrimmed(fCaretY - 1, s);
     if (AddToUndo)
-      fUndoList->AddChange(rcPaste, BufferCoord(col, fCaretY), BufferCoord(col + static_cast<int>(piece.size()), fCaretY),
+      fUndoList->AddChange(rcPaste, BufferCoord(at, fCaretY), BufferCoord(at + static_cast<int>(piece.size()), fCaretY),
                            AnsiString(), fSelectionMode == smLine ? smNormal : fSelectionMode);
   };
   AnsiString last;
@@ -739,7 +742,9 @@ int TCustomSrcEdit::InsertTextColumn(const AnsiString& Value, bool AddToUndo) {
     }
     ++i;
   }
-  fCaretX = col + static_cast<int>(last.size());
+  // After the last piece, which went in where the column falls on its line: the characters in
+  // front of it are as they were, or the blanks that reach it.
+  fCaretX = charAt(lineAt(fCaretY)) + static_cast<int>(last.size());
   StatusChanged(scCaretX);
   return added;
 }
@@ -777,7 +782,7 @@ void TCustomSrcEdit::CheckReplacementFits(TSrcSelectionMode Mode, const AnsiStri
       at.Char = 1;
       after = e.Line < fLines->Count() ? lineLength(e.Line + 1) : 0;
     } else {
-      at.Char = std::min(fBlockBegin.Char, fBlockEnd.Char);
+      at.Char = ColumnSelectionChars(at.Line).First;
       after = std::max<int64_t>(lineLength(at.Line) - (at.Char - 1), 0);
     }
   } else {
@@ -854,13 +859,13 @@ void TCustomSrcEdit::CheckReplacementFits(TSrcSelectionMode Mode, const AnsiStri
   } else {
     // A column selection leaves its lines first: what followed it stays after the piece.
     const bool column = SelAvail() && fSelectionMode == smColumn;
-    const int64_t selEnd = std::max(fBlockBegin.Char, fBlockEnd.Char) - 1;
     for (size_t i = 0; i < pieces.size(); ++i) {
       const int64_t y = at.Line + static_cast<int64_t>(i);
       std::string_view s = lineText(y);
       std::string_view left = s.substr(0, std::min(s.size(), static_cast<size_t>(before)));
       std::string_view rest = s.substr(left.size());
-      if (column && y <= BlockEnd().Line) rest = from(s, std::max<int64_t>(selEnd, before) + 1);
+      if (column && y <= BlockEnd().Line)
+        rest = from(s, std::max<int64_t>(ColumnSelectionChars(static_cast<int>(y)).Last - 1, before) + 1);
       check(y, {{left, before - static_cast<int64_t>(left.size())}, {pieces[i]}, {rest}});
     }
   }
@@ -891,15 +896,20 @@ void TCustomSrcEdit::CheckJoinFits(int64_t Line, std::string_view Left, int64_t 
     TSrcEditStringList::LineTooLong(std::max<int64_t>(Line, 1));
 }
 
-void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo) {
+void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo, int Column) {
   CheckReplacementFits(Mode, Value);
   PaintLockScope lock(this);
   fLines->BeginUpdate();
   try {
     if (SelAvail()) {
       TBufferCoord b = BlockBegin();
-      // A column block starts at its smaller character index, whichever end holds it.
-      if (fSelectionMode == smColumn) b.Char = std::min(fBlockBegin.Char, fBlockEnd.Char);
+      // A column block starts where its left column falls on its first line, whichever end
+      // holds it, and a column text takes its place at that column.
+      if (fSelectionMode == smColumn) {
+        int right;
+        if (Column == 0) ColumnSelectionColumns(Column, right);
+        b.Char = ColumnSelectionChars(b.Line).First;
+      }
       // Whole lines go: what takes their place starts the line that follows them.
       if (fSelectionMode == smLine) b.Char = 1;
       // Text that takes the selection's place goes in front of what the deletion leaves, so
@@ -920,7 +930,7 @@ void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& 
       switch (Mode) {
         case smNormal: added = InsertTextNormal(Value); break;
         case smLine: added = InsertTextLine(Value); break;
-        case smColumn: added = InsertTextColumn(Value, AddToUndo); break;
+        case smColumn: added = InsertTextColumn(Value, AddToUndo, Column); break;
       }
       if (added > 0) DoLinesInserted(Mode == smNormal && !atStart ? startLine + 1 : startLine, added);
       // The insertion moved the caret fields directly; placing it through the setter from
@@ -1116,7 +1126,7 @@ TBufferCoord TCustomSrcEdit::BeginPasteRecords(bool& BracketPushed) {
     fBlockBegin = start;
     fBlockEnd = e;
     if (fSelectionMode == smLine) start.Char = 1;
-    if (fSelectionMode == smColumn) start.Char = std::min(fBlockBegin.Char, fBlockEnd.Char);
+    if (fSelectionMode == smColumn) start.Char = ColumnSelectionChars(start.Line).First;
   }
   return start;
 }
@@ -1396,15 +1406,24 @@ void TCustomSrcEdit::UndoItem() {
     case rcDeleteBeforeCaret:
     case rcDeleteAfterCaret:
     case rcDeleteAll: {
-      TBufferCoord at = mode == smColumn ? BufferCoord(std::min(start.Char, end.Char), std::min(start.Line, end.Line))
-                                         : MinPoint(start, end);
+      TBufferCoord at = MinPoint(start, end);
+      int column = 0;
+      if (mode == smColumn) {
+        // The block comes back at its left column: the column of the end that stood there,
+        // which the removal left where it was.
+        auto lineAt = [this](int l) { return l >= 1 && l <= fLines->Count() ? fLines->Line(l - 1) : std::string_view(); };
+        int right;
+        ColumnBlockColumns(lineAt(start.Line), start.Char, lineAt(end.Line), end.Char, fTabWidth, column, right);
+        at.Line = std::min(start.Line, end.Line);
+        at.Char = ColumnBlockSpan(lineAt(at.Line), column, column, fTabWidth).First;
+      }
       if ((reason == rcDeleteBackward || reason == rcDeleteAfterCaret) && at.Line > fLines->Count()) {
         InternalSetCaretXY(BufferCoord(1, fLines->Count()));
         fLines->Add(AnsiString());
       }
       InternalSetCaretXY(at);
       fBlockBegin = fBlockEnd = CaretXY();
-      ReplaceSelection(mode, item->fChangeStr, false);
+      ReplaceSelection(mode, item->fChangeStr, false, column);
       if (reason == rcDeleteAfterCaret) {
         InternalSetCaretXY(start);
         fBlockBegin = fBlockEnd = CaretXY();
@@ -1544,12 +1563,16 @@ void TCustomSrcEdit::RedoItem() {
     case rcUnindent: {
       fUndoList->AddChange(reason, start, end, item->fChangeStr, mode);
       int ch = mode == smColumn ? std::min(start.Char, end.Char) : 1;
+      // Where the block's column falls on each line, as the unindent took the blanks.
+      const int x = start.Line >= 1 && start.Line <= fLines->Count()
+                        ? CharIndexToColumn(ch, fTabWidth, fLines->Line(start.Line - 1)) : ch;
       std::vector<AnsiString> pieces = SplitLines(item->fChangeStr);
       int lastRemoved = 0;
       for (size_t i = 0; i < pieces.size(); ++i) {
         int l = start.Line + static_cast<int>(i);
         if (l > fLines->Count()) break;
         AnsiString s = fLines->Get(l - 1);
+        ch = ColumnBlockSpan(s, x, x, fTabWidth).First;
         if (ch - 1 < static_cast<int>(s.size())) s.erase(static_cast<size_t>(ch - 1), pieces[i].size());
         StoreLineTrimmed(l - 1, s);
         lastRemoved = static_cast<int>(pieces[i].size());

@@ -49,7 +49,7 @@ void TCustomSrcEdit::SetLeftChar(int Value) {
   if (HandleAllocated()) {
     if (std::abs(delta) < fCharsInWindow) {
       TRect r{fGutterWidth, 0, ClientWidth(), ClientHeight()};
-      ScrollWindow(delta * fCharWidth, 0, &r);
+      ScrollText(delta * fCharWidth, 0, &r);
     } else {
       InvalidateLines(-1, -1);
     }
@@ -62,6 +62,14 @@ void TCustomSrcEdit::SetLeftChar(int Value) {
   StatusChanged(scLeftChar);
 }
 
+void TCustomSrcEdit::ScrollText(int dx, int dy, const TRect* R) {
+  if (!fInvalidateRect.IsEmpty()) {
+    InvalidateRect(fInvalidateRect, false);
+    fInvalidateRect = TRect{0, 0, 0, 0};
+  }
+  ScrollWindow(dx, dy, R);
+}
+
 void TCustomSrcEdit::SetTopLine(int Value) {
   int rows = DisplayLineCount();
   int upper = fOptions.Contains(eoScrollPastEof) ? rows : rows - fLinesInWindow + 1;
@@ -71,7 +79,7 @@ void TCustomSrcEdit::SetTopLine(int Value) {
   fTopLine = Value;
   if (HandleAllocated()) {
     if (std::abs(delta) < fLinesInWindow)
-      ScrollWindow(0, fTextHeight * delta);
+      ScrollText(0, fTextHeight * delta);
     else
       Invalidate();
   }

@@ -107,9 +107,18 @@ const AnsiString* TSrcEditPrint::PrintedText(int Index, AnsiString& Buffer) cons
   if (selMode_ == smLine) return &line;
   int from = 1, to = static_cast<int>(line.size()) + 1;  // characters from..to-1
   if (selMode_ == smColumn) {
-    // A block dragged leftwards has its columns the other way round.
-    from = std::min(blockBegin_.Char, blockEnd_.Char);
-    to = std::max(blockBegin_.Char, blockEnd_.Char);
+    // The characters the editor highlights on this line: those that start within the block's
+    // display columns, each end's column measured on its own line.
+    auto lineAt = [this](int Line) {
+      return Line >= 1 && Line <= static_cast<int>(lines_.size()) ? std::string_view(lines_[static_cast<size_t>(Line - 1)])
+                                                                  : std::string_view();
+    };
+    int left, right;
+    ColumnBlockColumns(lineAt(blockBegin_.Line), blockBegin_.Char, lineAt(blockEnd_.Line), blockEnd_.Char, tabWidth_,
+                       left, right);
+    TColumnSpan span = ColumnBlockSpan(line, left, right, tabWidth_);
+    from = span.First;
+    to = span.Last;
   } else {
     if (Index == first) from = blockBegin_.Char;
     if (Index == last) to = blockEnd_.Char;

@@ -130,10 +130,51 @@ int CharIndexToColumn(int Index, int TabWidth, std::string_view S) {
   if (Index < 2) return 1;
   // Only a tab before Index moves the column: the rest of a long line is not looked at.
   const size_t before = std::min(S.size(), static_cast<size_t>(Index - 1));
-  if (TabWidth <= 1 || !std::memchr(S.data(), '\t', before)) return Index;
+  if (TabWidth <= 1 || before == 0 || !std::memchr(S.data(), '\t', before)) return Index;
   // The columns of the characters before Index, then one for every index beyond the end.
   int64_t col = ExpandedWidth(S.substr(0, before), TabWidth) + (static_cast<int64_t>(Index - 1) - static_cast<int64_t>(before));
   return static_cast<int>(std::min<int64_t>(col + 1, INT_MAX));
+}
+
+namespace {
+
+// The first index whose character starts at Column or later.
+int FirstCharFrom(std::string_view S, int Column, int TabWidth) {
+  if (Column <= 1) return 1;
+  const size_t upTo = std::min(S.size(), static_cast<size_t>(Column - 1));
+  if (TabWidth <= 1 || upTo == 0 || !std::memchr(S.data(), '\t', upTo)) return Column;
+  int64_t col = 0;  // columns before index i + 1
+  const int len = static_cast<int>(S.size());
+  for (int i = 0; i < len; ++i) {
+    if (col + 1 >= Column) return i + 1;
+    col += S[static_cast<size_t>(i)] == '\t' ? TabWidth - col % TabWidth : 1;
+  }
+  // Beyond the end every index is one column.
+  return static_cast<int>(std::min<int64_t>(len + 1 + std::max<int64_t>(Column - 1 - col, 0), INT_MAX));
+}
+
+}  // namespace
+
+TColumnSpan ColumnBlockSpan(std::string_view S, int Left, int Right, int TabWidth) {
+  TColumnSpan r;
+  r.First = FirstCharFrom(S, Left, TabWidth);
+  r.Last = std::max(r.First, FirstCharFrom(S, Right, TabWidth));
+  const int len = static_cast<int>(S.size());
+  auto offTrail = [&](int& i) {
+    if (i >= 2 && i - 2 < len && IsLeadByte(S[static_cast<size_t>(i - 2)])) ++i;
+  };
+  offTrail(r.First);
+  offTrail(r.Last);
+  r.Last = std::max(r.First, r.Last);
+  return r;
+}
+
+void ColumnBlockColumns(std::string_view BeginLine, int BeginChar, std::string_view EndLine, int EndChar,
+                        int TabWidth, int& Left, int& Right) {
+  const int a = CharIndexToColumn(BeginChar, TabWidth, BeginLine);
+  const int b = CharIndexToColumn(EndChar, TabWidth, EndLine);
+  Left = std::min(a, b);
+  Right = std::max(a, b);
 }
 
 int ScanForCharInSet(std::string_view S, int Start, const TSysCharSet& CharSet) {

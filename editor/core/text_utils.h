@@ -38,6 +38,23 @@ int64_t ExpandedLength(std::string_view S, int TabWidth);
 // The column of an index beyond what an int holds (far past the end of a wide line) is INT_MAX.
 int CharIndexToColumn(int Index, int TabWidth, std::string_view S);
 
+// The characters of a line that a column block holds, [First, Last) as 1-based indexes; indexes
+// beyond the line's end stand for one blank column each.
+struct TColumnSpan {
+  int First = 1;
+  int Last = 1;
+};
+// A column block covers the display columns from Left up to Right (excluded) on every line it
+// crosses; on a line it holds the characters that start within those columns. So a tab that
+// starts left of the block stays outside it, and one that starts inside belongs to it whole,
+// however far it reaches: painting and taking the block both follow this, whatever the tabs.
+// An index on the second byte of a double-byte character moves past it.
+TColumnSpan ColumnBlockSpan(std::string_view S, int Left, int Right, int TabWidth);
+// The display columns [Left, Right) of a column block whose ends stand at BeginChar of the line
+// BeginLine and at EndChar of EndLine, each end's column measured on its own line.
+void ColumnBlockColumns(std::string_view BeginLine, int BeginChar, std::string_view EndLine, int EndChar,
+                        int TabWidth, int& Left, int& Right);
+
 int ScanForCharInSet(std::string_view S, int Start, const TSysCharSet& CharSet);
 int ReverseScanForCharInSet(std::string_view S, int Start, const TSysCharSet& CharSet);
 int ScanForLeadByte(std::string_view S, int Start);

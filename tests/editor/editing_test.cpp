@@ -134,13 +134,37 @@ TEST(SrcEditSelection, SelTextInAllThreeModesWithTabs) {
   TSrcEditorOptions o = e->Options();
   o.Exclude(eoTrimTrailingSpaces);
   e->SetOptions(o);
+  // A column block is taken by display columns, each end's measured on its own line: here
+  // columns 2 to 11. A character belongs to it when it starts within them, a tab too.
   Select(e.get(), BufferCoord(2, 1), BufferCoord(5, 3));
-  EXPECT_EQ(e->SelText(), "\tbc\r\ny  \r\nlon");
+  EXPECT_EQ(e->SelText(), "\tbcd\r\ny         \r\nlon");
   e->SetOptions(o.With(eoTrimTrailingSpaces));
-  EXPECT_EQ(e->SelText(), "\tbc\r\ny\r\nlon");
+  EXPECT_EQ(e->SelText(), "\tbcd\r\ny\r\nlon");
   // Column ends in either order.
   Select(e.get(), BufferCoord(5, 3), BufferCoord(2, 1));
-  EXPECT_EQ(e->SelText(), "\tbc\r\ny\r\nlon");
+  EXPECT_EQ(e->SelText(), "\tbcd\r\ny\r\nlon");
+  EXPECT_FALSE(e->IsPointInSelection(BufferCoord(1, 3)));
+  EXPECT_TRUE(e->IsPointInSelection(BufferCoord(4, 3)));
+  // The highlighted columns 1 to 9 over a tab: copied, deleted and put back as shown.
+  e->Lines()->SetText("abcdefghijkl\r\n\tXYZ");
+  e->ClearUndo();
+  Select(e.get(), BufferCoord(1, 1), BufferCoord(3, 2));
+  EXPECT_EQ(e->SelText(), "abcdefghi\r\n\tX");
+  e->CommandProcessor(ecDeleteChar, 0, nullptr);
+  EXPECT_EQ(e->Lines()->Text(), "jkl\r\nYZ");
+  EXPECT_FALSE(e->SelAvail());
+  e->Undo();
+  EXPECT_EQ(e->Lines()->Text(), "abcdefghijkl\r\n\tXYZ");
+  EXPECT_EQ(e->SelText(), "abcdefghi\r\n\tX");
+  // A tab that starts left of the block stays out of it, on every path that takes the block.
+  Select(e.get(), BufferCoord(5, 1), BufferCoord(4, 2));
+  EXPECT_EQ(e->SelText(), "efghij\r\nXY");
+  e->CommandProcessor(ecDeleteChar, 0, nullptr);
+  EXPECT_EQ(e->Lines()->Text(), "abcdkl\r\n\tZ");
+  e->Undo();
+  EXPECT_EQ(e->Lines()->Text(), "abcdefghijkl\r\n\tXYZ");
+  e->Redo();
+  EXPECT_EQ(e->Lines()->Text(), "abcdkl\r\n\tZ");
 }
 
 TEST(SrcEditSelection, IsPointInSelectionByMode) {

@@ -388,6 +388,37 @@ TEST(SrcEditDrag, MovingTextWithinTheEditorIsOneUndoStep) {
   EXPECT_EQ(e->Lines()->Text(), "alpha\r\nxy    beta");
   e->Redo();
   EXPECT_EQ(e->Lines()->Text(), "alpha    alpha\r\nxy    beta");
+  // Whole lines and column blocks keep their shape and land where they are dropped, as one
+  // step whose undo and redo give the texts before and after it.
+  auto moved = [&](TSrcSelectionMode mode, TBufferCoord b, TBufferCoord end, TPoint press, TPoint to,
+                   const AnsiString& after, TShiftState keys = {}) {
+    e->Lines()->SetText("abcd\r\nefgh\r\nijkl\r\nmnop");
+    e->ClearUndo();
+    e->SetSelectionMode(mode);
+    e->SetCaretXY(end);
+    e->SetBlockBegin(b);
+    e->SetBlockEnd(end);
+    const AnsiString selected = e->SelText();
+    DragText(ed, press, to, keys);
+    EXPECT_EQ(e->Lines()->Text(), after);
+    e->Undo();
+    EXPECT_EQ(e->Lines()->Text(), "abcd\r\nefgh\r\nijkl\r\nmnop");
+    EXPECT_EQ(e->SelText(), selected);
+    EXPECT_FALSE(e->CanUndo());
+    e->Redo();
+    EXPECT_EQ(e->Lines()->Text(), after);
+    EXPECT_FALSE(e->CanRedo());
+  };
+  moved(smLine, BufferCoord(1, 1), BufferCoord(3, 1), At(ed, 2, 1), At(ed, 2, 3), "efgh\r\nabcd\r\nijkl\r\nmnop");
+  moved(smLine, BufferCoord(1, 4), BufferCoord(2, 4), At(ed, 2, 4), At(ed, 2, 1), "mnop\r\nabcd\r\nefgh\r\nijkl");
+  moved(smLine, BufferCoord(1, 2), BufferCoord(1, 3), At(ed, 2, 2), At(ed, 5, 4), "abcd\r\nmnop\r\nefgh\r\nijkl");
+  moved(smLine, BufferCoord(1, 1), BufferCoord(3, 1), At(ed, 2, 1), At(ed, 2, 3),
+        "abcd\r\nefgh\r\nabcd\r\nijkl\r\nmnop", TShiftState{ssCtrl});
+  moved(smColumn, BufferCoord(2, 1), BufferCoord(4, 2), At(ed, 3, 1), At(ed, 4, 3), "ad\r\neh\r\nijkbcl\r\nmnofgp");
+  // To the right of the block on its own lines: in front of the character it was dropped at.
+  moved(smColumn, BufferCoord(2, 1), BufferCoord(3, 2), At(ed, 2, 1), At(ed, 4, 2), "acd\r\negbh\r\nijfkl\r\nmnop");
+  moved(smColumn, BufferCoord(3, 2), BufferCoord(5, 3), At(ed, 4, 2), At(ed, 1, 1), "ghabcd\r\nklef\r\nij\r\nmnop");
+  e->SetSelectionMode(smNormal);
 }
 
 TEST(SrcEditDrag, CtrlCopiesAndAMultiLineMoveLandsAtTheDropPoint) {

@@ -333,3 +333,32 @@ TEST(SrcEditPaint, FreedBookmarkImagesAreForgotten) {
   e->Invalidate();
   e->Update();  // paints the gutter without the freed list
 }
+
+// What an edit leaves painted is what a fresh paint of the same view shows, also when the edit
+// scrolls the view while the rows it changed still wait to be painted: a long paragraph pasted
+// on a new last line with word wrap on.
+TEST(SrcEditPaint, AnEditThatScrollsPaintsWhatAFreshPaintShows) {
+  AnsiString para;
+  while (para.size() < 1500) para += "word" + std::to_string(para.size() % 97) + " ";
+  PaintableEdit e(nullptr);
+  e.Lines()->SetText(NumberedLines(100));
+  ShowForTest(&e, 660, 550);
+  for (int i = 0; i < 10 && !HoldsPixelCopy(&e); ++i) ProcessMessages();
+  ASSERT_TRUE(HoldsPixelCopy(&e));
+  e.SetWordWrap(true);
+  e.CommandProcessor(ecEditorBottom, 0, nullptr);
+  e.CommandProcessor(ecLineBreak, 0, nullptr);
+  e.Update();
+  const int top = e.TopLine();
+  e.SetSelText(para);
+  ASSERT_GT(e.TopLine(), top);
+  ASSERT_LT(e.TopLine() - top, e.LinesInWindow());  // the pixels were moved, not all repainted
+  TBitmap shown, fresh;
+  ASSERT_TRUE(GrabWindowImage(&e, shown));
+  e.Invalidate();
+  ASSERT_TRUE(GrabWindowImage(&e, fresh));
+  int differ = 0;
+  for (int y = 0; y < shown.Height(); ++y)
+    for (int x = 0; x < shown.Width(); ++x) differ += shown.Pixel(x, y) != fresh.Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}

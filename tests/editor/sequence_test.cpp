@@ -124,7 +124,7 @@ TEST(SrcEditSequences, ColumnEditsWithTrimmingUndoExactly) {
   const AnsiString original = "first line\r\n\tsecoe\r\nthird";
   e.Lines()->SetText(original);
   e.SetSelectionMode(smColumn);
-  e.PlaceCaretAndSelection(BufferCoord(11, 3), BufferCoord(2, 1), BufferCoord(11, 3));
+  e.PlaceCaretAndSelection(BufferCoord(14, 3), BufferCoord(2, 1), BufferCoord(14, 3));
   e.CutToClipboard();
   EXPECT_EQ(e.Lines()->Get(1), "");
   e.Undo();
