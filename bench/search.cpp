@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,7 +137,9 @@ void LongLineReplaceAll(TSrcEditSearchCustom* Engine, const char* What, const An
 
 int main(int argc, char** argv) {
   EnsureGuiApplication();
-  const size_t kLongLine = bench_quick::Pick<size_t>(400, 20) * 1000;
+  // "replace KB" measures a line of that many kilobytes.
+  const size_t kLongLine =
+      (argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : bench_quick::Pick<size_t>(400, 20)) * 1000;
   if (argc > 1 && std::strcmp(argv[1], "replace") == 0) {
     TSrcEditSearch plain(nullptr);
     TSrcEditRegexSearch regex(nullptr);

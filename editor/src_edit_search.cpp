@@ -2,7 +2,9 @@
 // each line, selects the hits that lie inside the scope, and stops at the first one or replaces
 // them, asking the application first when told to.
 #include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "editor/src_edit.h"
 
@@ -106,6 +108,106 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     FlushTrimmed();
   };
 
+  // Replace-all without asking, one line: its hits are collected first and the line is
+  // rewritten once, from its first hit to its last, as one change; a long line with many hits
+  // then costs what its text costs. Where later hits lie, where the scope ends and where the
+  // caret and the selection end up are worked out as replacing hit after hit would leave them.
+  // Returns the next line to visit.
+  auto replaceLine = [&](int line) -> int {
+    struct Piece {
+      int from, to;  // the hit in the line as it is, 1-based, to exclusive
+      AnsiString with;
+      bool changed;
+    };
+    std::vector<Piece> pieces;
+    std::string_view text = fLines->Line(line - 1);
+    int left = engine->FindAll(text);
+    int index = backwards ? engine->GetResultCount() - 1 : 0;
+    int offset = 0;       // how far the replacements before a hit move it
+    int hitLine = line;   // where the rest of the line lies once they are made
+    bool endMoved = false;  // the last hit moved the scope's end, which the selection then ends at
+    while (left > 0) {
+      int at = engine->GetResult(index);
+      int len = engine->GetLength(index);
+      index += backwards ? -1 : 1;
+      --left;
+      int first = at + offset, last = first + len;
+      bool inside;
+      if (columnScope)
+        inside = (first >= start.Char && last <= end.Char) || end.Char - start.Char < 1;
+      else
+        inside = !((hitLine == start.Line && first < start.Char) || (hitLine == end.Line && last > end.Char));
+      // Hits that overlap one taken already are passed over: each character is replaced once.
+      if (!pieces.empty() && (backwards ? at + len > pieces.back().from : at < pieces.back().to)) inside = false;
+      if (!inside) continue;
+      ++result;
+      AnsiString found(text.substr(static_cast<size_t>(at - 1), static_cast<size_t>(len)));
+      AnsiString with = engine->Replace(found, AReplace);
+      const bool changed = !found.empty() || !with.empty();
+      endMoved = false;
+      if (!backwards && changed) {
+        TBufferCoord after = TextEnd(BufferCoord(first, hitLine), with);
+        int shift = after.Char - last, added = after.Line - hitLine;
+        if (shift != 0 || added != 0) {
+          offset += shift;
+          if (!columnScope && hitLine == end.Line) {
+            end.Char += shift;
+            endMoved = true;
+          }
+          end.Line += added;
+          hitLine = after.Line;
+        }
+      }
+      pieces.push_back({at, at + len, std::move(with), changed});
+    }
+    if (pieces.empty()) return backwards ? line - 1 : line + 1;
+    if (backwards) std::reverse(pieces.begin(), pieces.end());
+    const Piece& firstPiece = pieces.front();
+    const bool anyChanged = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.changed; });
+    AnsiString joined;
+    if (anyChanged) {
+      size_t from = static_cast<size_t>(firstPiece.from - 1);
+      for (const Piece& p : pieces) {
+        joined.append(text.substr(from, static_cast<size_t>(p.from - 1) - from));
+        if (p.changed) joined += p.with;
+        else joined.append(text.substr(static_cast<size_t>(p.from - 1), static_cast<size_t>(p.to - p.from)));
+        from = static_cast<size_t>(p.to - 1);
+      }
+    }
+    // Where the caret ends: after the last replacement made, or at the last hit passed over
+    // (backwards, the first hit of the line).
+    TBufferCoord caretAt = backwards ? (firstPiece.changed ? TextEnd(BufferCoord(firstPiece.from, line), firstPiece.with)
+                                                           : BufferCoord(firstPiece.from, line))
+                                     : BufferCoord(pieces.back().to, line);
+    SetBlockBegin(BufferCoord(firstPiece.from, line));
+    SetCaretXYEx(false, BufferCoord(1, line));
+    EnsureCursorPosVisibleEx(true);
+    if (anyChanged) {
+      // The hits are replaced as plain text whatever the selection mode, as one hit would be.
+      TSrcSelectionMode keep = fSelectionMode;
+      fSelectionMode = smNormal;
+      try {
+        fBlockBegin = BufferCoord(firstPiece.from, line);
+        fBlockEnd = BufferCoord(pieces.back().to, line);
+        DeferTrimScope defer(fDeferTrim, trim);
+        SetSelText(joined);
+      } catch (...) {
+        fSelectionMode = keep;
+        throw;
+      }
+      fSelectionMode = keep;
+      if (trim) {
+        if (trimTo < trimFrom) trimFrom = line;
+        trimTo = std::max(trimTo, CaretY());
+      }
+      if (!backwards) caretAt = CaretXY();
+    }
+    InternalSetCaretXY(caretAt);
+    SetBlockBegin(caretAt);
+    if (endMoved) SetBlockEnd(end);
+    return backwards ? line - 1 : hitLine + 1;
+  };
+
   // The walk; returns when the run is over, by its end or early.
   auto walk = [&] {
     if (replaceAll) {
@@ -117,6 +219,11 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     }
     int line = backwards ? end.Line : start.Line;
     while (line >= start.Line && line <= end.Line) {
+      if (replaceAll && !prompt) {
+        line = replaceLine(line);
+        trimReplaced();
+        continue;
+      }
       int left = engine->FindAll(fLines->Line(line - 1));
       int offset = 0;  // how far replacements moved the later hits of this line
       int index = backwards ? engine->GetResultCount() - 1 : 0;
@@ -173,6 +280,10 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
           fSelectionMode = smNormal;
           bool changed = false;
           try {
+            // The hit itself, also where the user may not select (the selection setters then
+            // leave it empty) or the answer moved the selection.
+            fBlockBegin = BufferCoord(pos, hitLine);
+            fBlockEnd = BufferCoord(pos + len, hitLine);
             AnsiString found = SelText();
             AnsiString with = engine->Replace(found, AReplace);
             changed = !found.empty() || !with.empty();
