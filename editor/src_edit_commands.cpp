@@ -445,9 +445,10 @@ void TCustomSrcEdit::DoTypeChar(char AChar) {
     UndoBlockScope block(this, padded);
     // The records go before the line is stored: what trimming takes then is recorded after
     // them.
-    if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
-    if (padded || !fUndoList->ExtendTyped(BufferCoord(at, y), 1, AnsiString()))
+    if (!fUndoList->ExtendTyped(BufferCoord(padded ? len + 1 : at, y), at + 1 - (padded ? len + 1 : at), AnsiString())) {
+      if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
       fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + 1, y), AnsiString(), smNormal);
+    }
     StoreLineTrimmed(y - 1, line);
     int newX = at + 1;
     // A blank typed on an empty line is trimmed with the padding: the caret stays where the
@@ -467,10 +468,10 @@ void TCustomSrcEdit::DoTypeChar(char AChar) {
     }
     int inserted = replaced.empty() ? 1 : static_cast<int>(replaced.size());
     UndoBlockScope block(this, padded || !replaced.empty());
-    if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
     // The overwritten character is recorded as deleted and the typed one as inserted: a
     // single insert record would be redone as an insertion that keeps the old character.
-    if (padded || !fUndoList->ExtendTyped(BufferCoord(at, y), inserted, replaced)) {
+    if (!fUndoList->ExtendTyped(BufferCoord(padded ? len + 1 : at, y), at + inserted - (padded ? len + 1 : at), replaced)) {
+      if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
       if (!replaced.empty())
         fUndoList->AddChange(rcDeleteAfterCaret, BufferCoord(at, y), BufferCoord(at + inserted, y), replaced, smNormal);
       fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + inserted, y), AnsiString(), smNormal);

@@ -346,6 +346,16 @@ TEST(SrcEditUndo, GroupingOfTypedCharacters) {
     e->Undo();
     e->Undo();
     EXPECT_EQ(e->Lines()->Text(), "");
+    // Blanks that trimming holds back at the line's end until a character follows them.
+    e->SetOptions(e->Options().With(eoTrimTrailingSpaces));
+    e->SetInsertMode(true);
+    for (char c : std::string("a b  c ")) e->CommandProcessor(ecChar, c, nullptr);
+    EXPECT_EQ(e->Lines()->Text(), "a b  c");
+    EXPECT_EQ(e->UndoList()->ItemCount(), 1);
+    e->Undo();
+    EXPECT_EQ(e->Lines()->Text(), "");
+    e->Redo();
+    EXPECT_EQ(e->Lines()->Text(), "a b  c");
   }
 }
 
