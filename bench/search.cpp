@@ -126,11 +126,12 @@ void LongLineReplaceAll(TSrcEditSearchCustom* Engine, const char* What, const An
   Run lines = run(inLines, false);
   Run one = run(text, true);
   std::printf("replace-all %s over %.0f KB (%s):\n"
-              "  one line:        %9.3f s, %7d hits; Undo %7.3f s, Redo %7.3f s\n"
-              "  lines of 80:     %9.3f s, %7d hits; Undo %7.3f s, Redo %7.3f s  (reference)\n"
+              "  one line:        %10.1f ms, %7d hits; Undo %8.1f ms, Redo %8.1f ms\n"
+              "  lines of 80:     %10.1f ms, %7d hits; Undo %8.1f ms, Redo %8.1f ms  (reference)\n"
               "  one line / lines: x%.2f; goal at most x3\n",
-              What, Bytes / 1e3, bench_load::LoadAverage().c_str(), one.replace, one.hits, one.undo, one.redo,
-              lines.replace, lines.hits, lines.undo, lines.redo, one.replace / lines.replace);
+              What, Bytes / 1e3, bench_load::LoadAverage().c_str(), one.replace * 1e3, one.hits, one.undo * 1e3,
+              one.redo * 1e3, lines.replace * 1e3, lines.hits, lines.undo * 1e3, lines.redo * 1e3,
+              one.replace / lines.replace);
 }
 
 }  // namespace
