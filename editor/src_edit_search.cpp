@@ -187,6 +187,8 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
       TSrcSelectionMode keep = fSelectionMode;
       fSelectionMode = smNormal;
       try {
+        // An empty span (one empty hit) takes the text in at the caret.
+        InternalSetCaretXY(BufferCoord(pieces.back().to, line));
         fBlockBegin = BufferCoord(firstPiece.from, line);
         fBlockEnd = BufferCoord(pieces.back().to, line);
         DeferTrimScope defer(fDeferTrim, trim);
@@ -284,6 +286,7 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
             // leave it empty) or the answer moved the selection.
             fBlockBegin = BufferCoord(pos, hitLine);
             fBlockEnd = BufferCoord(pos + len, hitLine);
+            if (len == 0) InternalSetCaretXY(fBlockBegin);  // an empty hit takes the text in at the caret
             AnsiString found = SelText();
             AnsiString with = engine->Replace(found, AReplace);
             changed = !found.empty() || !with.empty();
