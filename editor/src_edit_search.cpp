@@ -146,7 +146,9 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
       const bool changed = !found.empty() || !with.empty();
       endMoved = false;
       if (!backwards && changed) {
-        TBufferCoord after = TextEnd(BufferCoord(first, hitLine), with);
+        TBufferCoord after = with.find_first_of("\r\n") == AnsiString::npos
+                                 ? BufferCoord(first + static_cast<int>(with.size()), hitLine)
+                                 : TextEnd(BufferCoord(first, hitLine), with);
         int shift = after.Char - last, added = after.Line - hitLine;
         if (shift != 0 || added != 0) {
           offset += shift;
