@@ -72,9 +72,19 @@ struct Times {
   double Med() const { return Median(t); }
 };
 
+// The answer the main window's confirmation gives when the user picks "all" at the first hit.
+struct AnswerAll : TObject {
+  int asked = 0;
+  void Answer(TObject*, const AnsiString&, const AnsiString&, int, int, TSrcReplaceAction& Action) {
+    ++asked;
+    Action = raReplaceAll;
+  }
+};
+
 // Replace-all over one line of Bytes bytes and over the same text in lines of 80 characters,
-// in a shown editor with the HTML highlighter; each with its Undo and Redo, checked to give
-// exactly the texts before and after.
+// in a shown editor with the HTML highlighter, as the main window runs it (asking, answered
+// "all" at the first hit); each with its Undo and Redo, checked to give exactly the texts
+// before and after.
 void LongLineReplaceAll(TSrcEditSearchCustom* Engine, const char* What, const AnsiString& Search,
                         const AnsiString& With, size_t Bytes) {
   AnsiString text;
@@ -101,9 +111,13 @@ void LongLineReplaceAll(TSrcEditSearchCustom* Engine, const char* What, const An
     bench_quick::Check((edit.Lines()->Count() == 1) == oneLine, "the page has the lines it should");
     const AnsiString before = edit.Lines()->Text();
     edit.SetCaretXY(BufferCoord(1, 1));
+    AnswerAll all;
+    edit.OnReplaceText = TReplaceTextEvent(&all, &AnswerAll::Answer);
     double a = Now();
-    r.hits = edit.SearchReplace(Search, With, {soReplace, soReplaceAll, soEntireScope, soMatchCase});
+    r.hits = edit.SearchReplace(Search, With, {soReplace, soReplaceAll, soPrompt, soEntireScope, soMatchCase});
     r.replace = Now() - a;
+    edit.OnReplaceText = nullptr;
+    bench_quick::Check(all.asked == 1, "the user is asked once");
     const AnsiString after = edit.Lines()->Text();
     bench_quick::Check(after.find(Search[0]) == AnsiString::npos, "replace-all leaves no hit");
     if (Search == "e") {

@@ -108,35 +108,35 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     FlushTrimmed();
   };
 
-  // Replace-all without asking, one line: its hits are collected first and the line is
-  // rewritten once, from its first hit to its last, as one change; a long line with many hits
-  // then costs what its text costs. Where later hits lie, where the scope ends and where the
-  // caret and the selection end up are worked out as replacing hit after hit would leave them.
-  // Returns the next line to visit.
-  auto replaceLine = [&](int line) -> int {
+  // Replace-all without asking, the hits of one line from result Index on (Left of them, of
+  // the engine's last FindAll, Offset the shift of the replacements made in the line before
+  // them, Line where they lie): they are collected first and the line is rewritten once, from
+  // the first to the last, as one change; a long line with many hits then costs what its text
+  // costs. Where later hits lie, where the scope ends and where the caret and the selection end
+  // up are worked out as replacing hit after hit would leave them. Returns the next line.
+  auto replaceRest = [&](int line, int index, int left, int offset) -> int {
     struct Piece {
-      int from, to;  // the hit in the line as it is, 1-based, to exclusive
+      int from, to;  // the hit in the line as it is now, 1-based, to exclusive
       AnsiString with;
       bool changed;
     };
     std::vector<Piece> pieces;
     std::string_view text = fLines->Line(line - 1);
-    int left = engine->FindAll(text);
-    int index = backwards ? engine->GetResultCount() - 1 : 0;
-    int offset = 0;       // how far the replacements before a hit move it
-    int hitLine = line;   // where the rest of the line lies once they are made
+    int shift = 0;         // how far the replacements collected so far move a later hit
+    int hitLine = line;    // where the rest of the line lies once they are made
     bool endMoved = false;  // the last hit moved the scope's end, which the selection then ends at
     while (left > 0) {
-      int at = engine->GetResult(index);
+      int at = engine->GetResult(index) + offset;
       int len = engine->GetLength(index);
       index += backwards ? -1 : 1;
       --left;
-      int first = at + offset, last = first + len;
+      int first = at + shift, last = first + len;
       bool inside;
       if (columnScope)
         inside = (first >= start.Char && last <= end.Char) || end.Char - start.Char < 1;
       else
         inside = !((hitLine == start.Line && first < start.Char) || (hitLine == end.Line && last > end.Char));
+      if (passEmptyAtCaret && len == 0 && hitLine == caret.Line && first == caret.Char) inside = false;
       // Hits that overlap one taken already are passed over: each character is replaced once.
       if (!pieces.empty() && (backwards ? at + len > pieces.back().from : at < pieces.back().to)) inside = false;
       if (!inside) continue;
@@ -149,11 +149,11 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
         TBufferCoord after = with.find_first_of("\r\n") == AnsiString::npos
                                  ? BufferCoord(first + static_cast<int>(with.size()), hitLine)
                                  : TextEnd(BufferCoord(first, hitLine), with);
-        int shift = after.Char - last, added = after.Line - hitLine;
-        if (shift != 0 || added != 0) {
-          offset += shift;
+        int moved = after.Char - last, added = after.Line - hitLine;
+        if (moved != 0 || added != 0) {
+          shift += moved;
           if (!columnScope && hitLine == end.Line) {
-            end.Char += shift;
+            end.Char += moved;
             endMoved = true;
           }
           end.Line += added;
@@ -223,16 +223,13 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     }
     int line = backwards ? end.Line : start.Line;
     while (line >= start.Line && line <= end.Line) {
-      if (replaceAll && !prompt) {
-        line = replaceLine(line);
-        trimReplaced();
-        continue;
-      }
       int left = engine->FindAll(fLines->Line(line - 1));
       int offset = 0;  // how far replacements moved the later hits of this line
       int index = backwards ? engine->GetResultCount() - 1 : 0;
       int hitLine = line;  // where the rest of this line lies (replacements may break it)
-      while (left > 0) {
+      bool inOneGo = replaceAll && !prompt;  // the line's hits (the rest of them) replaced together
+      int next = inOneGo ? replaceRest(hitLine, index, left, offset) : 0;
+      while (!inOneGo && left > 0) {
         int pos = engine->GetResult(index) + offset;
         int len = engine->GetLength(index);
         index += backwards ? -1 : 1;
@@ -274,6 +271,11 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
               BeginUndoBlock();
               undoBegun = true;
             }
+            // This hit and the rest of the line go together, as every later line does.
+            --result;
+            next = replaceRest(hitLine, index + (backwards ? 1 : -1), left + 1, offset);
+            inOneGo = true;
+            break;
           }
           // The hit is read and replaced as plain text whatever the selection mode: a line
           // selection would take the whole line with it, and the engine would make the
@@ -329,7 +331,7 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
         if (!replaceAll) return;
       }
       trimReplaced();
-      line = backwards ? line - 1 : hitLine + 1;
+      line = inOneGo ? next : backwards ? line - 1 : hitLine + 1;
     }
   };
 

@@ -220,6 +220,8 @@ TEST_F(SearchDriver, PromptAnswers) {
   EXPECT_EQ(Run("a", "b", asked), 4);
   EXPECT_EQ(prompts.size(), 3u);
   EXPECT_EQ(All(), "a b b b\r\n");
+  // The hit answered "all" and the rest of its line are one change of the line.
+  EXPECT_EQ(ed->UndoList()->ItemCount(), 4);
   ed->Undo();
   EXPECT_EQ(All(), "a b a a\r\n");
   ed->Undo();
