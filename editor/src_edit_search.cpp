@@ -108,10 +108,10 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     FlushTrimmed();
   };
 
-  // Replace-all without asking, the hits of one line from result Index on (Left of them, of
-  // the engine's last FindAll, Offset the shift of the replacements made in the line before
-  // them, Line where they lie): they are collected first and the line is rewritten once, from
-  // the first to the last, as one change; a long line with many hits then costs what its text
+  // Replace-all once nothing more is asked: the hits of one line from result `index` of the
+  // engine's last FindAll on (`left` of them, moved by `offset` by the replacements made in the
+  // line before them, on `line`) are collected first and the line is rewritten once, from the
+  // first to the last, as one change; a long line with many hits then costs what its text
   // costs. Where later hits lie, where the scope ends and where the caret and the selection end
   // up are worked out as replacing hit after hit would leave them. Returns the next line.
   auto replaceRest = [&](int line, int index, int left, int offset) -> int {
