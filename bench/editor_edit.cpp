@@ -2,11 +2,15 @@
 // shown (offscreen) window: one typed character in the middle (replace the selection, rescan,
 // invalidate), a comment opened near the top and in the middle of the comment-free document
 // (every later range changes), and one paste of 1,000 lines, beside the bare line-store change
-// of the same line.
+// of the same line. Then what one step costs whatever the document: Undo and Redo of a typing
+// run of 1,000 characters on a 100 MB page and on one 10 MB line, and one key on pages of 20
+// lines, 4,096 lines and 100 MB, Backspace with a short and with a full undo list. The program
+// given "steps" measures these alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,9 +87,147 @@ void TypeCommentOpeners(TSrcEdit& edit, const char* what, std::initializer_list<
   }
 }
 
+// A page of about Bytes bytes in lines of the editing benchmark.
+AnsiString PageOf(size_t Bytes) {
+  AnsiString s;
+  s.reserve(Bytes + 128);
+  for (int i = 0; s.size() < Bytes; ++i) {
+    s += MakeLine(i);
+    s += "\r\n";
+  }
+  return s;
+}
+
+// The median time of one key (Command, AChar) pressed Reps times on Edit, the caret put at
+// (At.Char, At.Line) before each run of 50 keys; in microseconds.
+double KeyMicros(TSrcEdit& Edit, TSrcEditorCommand Command, char AChar, TBufferCoord At, int Reps) {
+  std::vector<double> t;
+  for (int i = 0; i < Reps; ++i) {
+    if (i % 50 == 0) Edit.SetCaretXY(BufferCoord(At.Char, At.Line + i / 50));
+    double a = Now();
+    Edit.CommandProcessor(Command, AChar, nullptr);
+    t.push_back(Now() - a);
+  }
+  return Median(t) * 1e6;
+}
+
+// Undo and Redo of 1,000 characters typed as one run in the middle of Line, with the time of
+// the typing and of the bare line-store change of the line as references. The texts after Undo
+// and Redo are checked against those before and after the typing.
+void TypingRunUndo(TSrcEdit& Edit, const char* What, int Line, int Char) {
+  const int kRun = 1000;
+  const int rounds = bench_quick::Pick(3, 1);
+  std::vector<double> typing, undo, redo, put;
+  for (int r = 0; r < rounds; ++r) {
+    const AnsiString before = Edit.Lines()->Get(Line - 1);
+    const int count = Edit.Lines()->Count();
+    Edit.SetCaretXY(BufferCoord(Char, Line));
+    double a = Now();
+    for (int k = 0; k < kRun; ++k) Edit.CommandProcessor(ecChar, static_cast<char>('a' + k % 26), nullptr);
+    typing.push_back(Now() - a);
+    const AnsiString after = Edit.Lines()->Get(Line - 1);
+    ProcessMessages();
+    a = Now();
+    Edit.Undo();
+    undo.push_back(Now() - a);
+    bench_quick::Check(Edit.Lines()->Get(Line - 1) == before && Edit.Lines()->Count() == count,
+                       "one Undo gives the text before the typing run");
+    bench_quick::Check(Edit.CaretXY() == BufferCoord(Char, Line), "Undo puts the caret where the run began");
+    ProcessMessages();
+    a = Now();
+    Edit.Redo();
+    redo.push_back(Now() - a);
+    bench_quick::Check(Edit.Lines()->Get(Line - 1) == after, "one Redo gives the text after the typing run");
+    ProcessMessages();
+    TSrcEditStringList bare;
+    bare.Add(before);
+    a = Now();
+    bare.Put(0, after);
+    put.push_back(Now() - a);
+    Edit.Undo();
+    ProcessMessages();
+  }
+  std::printf("%s, a typing run of %d characters (%d rounds, %s):\n"
+              "  Undo  median %9.3f ms    Redo median %9.3f ms    goal: each at most 150 ms\n"
+              "  reference, the typing itself %9.3f ms; the line-store Put of the line %9.3f ms\n",
+              What, kRun, rounds, bench_load::LoadAverage().c_str(), Ms(Median(undo)), Ms(Median(redo)),
+              Ms(Median(typing)), Ms(Median(put)));
+}
+
+void StepCosts() {
+  const size_t kPage = bench_quick::Pick<size_t>(100, 2) * 1000 * 1000;
+  const int reps = bench_quick::Pick(1000, 100);
+  TSrcHTMLSrc html(nullptr);
+  double key20 = 0, key4096 = 0, keyBig = 0, bsShort = 0, bsFull = 0;
+  {
+    TSrcEdit small(nullptr);
+    small.Lines()->SetText(MakeDocument(20));
+    small.SetHighlighter(&html);
+    ShowForTest(&small, 800, 600);
+    key20 = KeyMicros(small, ecChar, 'x', BufferCoord(20, 1), std::min(reps, 20 * 50));
+    small.SetHighlighter(nullptr);
+  }
+  {
+    TSrcEdit mid(nullptr);
+    mid.Lines()->SetText(MakeDocument(4096));
+    mid.SetHighlighter(&html);
+    ShowForTest(&mid, 800, 600);
+    key4096 = KeyMicros(mid, ecChar, 'x', BufferCoord(20, 2000), reps);
+    mid.SetHighlighter(nullptr);
+  }
+  TSrcEdit big(nullptr);
+  double t0 = Now();
+  big.Lines()->SetText(PageOf(kPage));
+  big.SetHighlighter(&html);
+  big.Lines()->GetRange(big.Lines()->Count() - 1);
+  ShowForTest(&big, 800, 600);
+  const int lines = big.Lines()->Count();
+  std::printf("page of %.0f MB, %d lines, loaded and scanned in %.0f ms\n", kPage / 1e6, lines, Ms(Now() - t0));
+  const int midLine = lines / 2;
+  char what[64];
+  std::snprintf(what, sizeof what, "%.0f MB page", kPage / 1e6);
+  TypingRunUndo(big, what, midLine, 20);
+  keyBig = KeyMicros(big, ecChar, 'x', BufferCoord(20, midLine), reps);
+  // Backspace, each one a step: on a short undo list, then once more than 1,024 steps of typed
+  // runs of 20 characters fill it, so that every further step drops the oldest one.
+  big.ClearUndo();
+  bsShort = KeyMicros(big, ecDeleteLastChar, 0, BufferCoord(60, midLine - 400), std::min(reps, 500));
+  for (int s = 0; s < 1100; ++s) {
+    big.SetCaretXY(BufferCoord(10, midLine + 100 + s % 200));
+    for (int k = 0; k < 20; ++k) big.CommandProcessor(ecChar, 'y', nullptr);
+  }
+  bench_quick::Check(big.UndoList()->StepCount() == big.MaxUndo(), "the undo list is full");
+  bsFull = KeyMicros(big, ecDeleteLastChar, 0, BufferCoord(60, midLine + 400), std::min(reps, 500));
+  bench_quick::Check(big.UndoList()->StepCount() == big.MaxUndo(), "the undo list stays full");
+  std::printf("one key, median (%s):\n"
+              "  typed character: 20-line page %7.2f us, 4,096-line page %7.2f us (x%.1f), %.0f MB page %7.2f us (x%.1f)\n"
+              "    goal: a 4,096-line page at most 3x a 20-line one\n"
+              "  Backspace on the %.0f MB page: short undo list %7.2f us, full undo list %7.2f us (x%.1f); goal at most 3x\n",
+              bench_load::LoadAverage().c_str(), key20, key4096, key4096 / key20, kPage / 1e6, keyBig, keyBig / key20,
+              kPage / 1e6, bsShort, bsFull, bsFull / bsShort);
+  big.SetHighlighter(nullptr);
+  {
+    // One line of 10 MB (of the page's text, its line breaks taken out).
+    AnsiString one = PageOf(bench_quick::Pick<size_t>(10, 1) * 1000 * 1000);
+    one.erase(std::remove(one.begin(), one.end(), '\r'), one.end());
+    std::replace(one.begin(), one.end(), '\n', ' ');
+    TSrcEdit longLine(nullptr);
+    longLine.Lines()->SetText(one);
+    ShowForTest(&longLine, 800, 600);
+    bench_quick::Check(longLine.Lines()->Count() == 1, "the long line is one line");
+    std::snprintf(what, sizeof what, "one %.0f MB line", one.size() / 1e6);
+    TypingRunUndo(longLine, what, 1, static_cast<int>(one.size() / 2));
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "steps") == 0) {
+    EnsureGuiApplication();
+    StepCosts();
+    return bench_quick::Status();
+  }
   EnsureGuiApplication();
   const int kLines = bench_quick::Pick(1000000, 20000);
   TSrcEdit edit(nullptr);
@@ -182,5 +324,6 @@ int main() {
   std::printf("lines after the runs: %d\n", edit.Lines()->Count());
   bench_quick::Check(edit.Lines()->Count() == kLines, "every paste undone");
   edit.SetHighlighter(nullptr);
+  StepCosts();
   return bench_quick::Status();
 }

@@ -5,12 +5,15 @@
 // (memmem, the PCRE2 interpreter over the whole text and line by line as the driver searches),
 // the pairs interleaved over several rounds, min and median with the machine's load; then
 // replace-all of 100,000 hits spread over the document, and its undo and redo from the menu and
-// from the keys.
+// from the keys. Last, replace-all on one long line beside the same text in lines of 80
+// characters (plain "e" -> "E", regular expression "x*" -> "-"), with its undo and redo. The
+// program given "replace" measures this last part alone.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,10 +72,96 @@ struct Times {
   double Med() const { return Median(t); }
 };
 
+// The answer the main window's confirmation gives when the user picks "all" at the first hit.
+struct AnswerAll : TObject {
+  int asked = 0;
+  void Answer(TObject*, const AnsiString&, const AnsiString&, int, int, TSrcReplaceAction& Action) {
+    ++asked;
+    Action = raReplaceAll;
+  }
+};
+
+// Replace-all over one line of Bytes bytes and over the same text in lines of 80 characters,
+// in a shown editor with the HTML highlighter, as the main window runs it (asking, answered
+// "all" at the first hit); each with its Undo and Redo, checked to give exactly the texts
+// before and after.
+void LongLineReplaceAll(TSrcEditSearchCustom* Engine, const char* What, const AnsiString& Search,
+                        const AnsiString& With, size_t Bytes) {
+  AnsiString text;
+  for (int i = 0; text.size() < Bytes; ++i) text += bench_doc::MakeLine(i) + " ";
+  text.resize(Bytes);
+  AnsiString inLines;
+  for (size_t at = 0; at < text.size(); at += 80) inLines += text.substr(at, 80) + "\r\n";
+  struct Run {
+    double replace = 0, undo = 0, redo = 0;
+    int hits = 0;
+  };
+  auto run = [&](const AnsiString& page, bool oneLine) {
+    Run r;
+    TSrcEdit edit(nullptr);
+    TSrcHTMLSrc html(nullptr);
+    edit.Lines()->SetText(page);
+    edit.SetHighlighter(&html);
+    // Blanks at line ends stay, so that the result is the plain rewrite of the text.
+    TSrcEditorOptions o = edit.Options();
+    o.Exclude(eoTrimTrailingSpaces);
+    edit.SetOptions(o);
+    ShowForTest(&edit, 800, 600);
+    edit.SetSearchEngine(Engine);
+    bench_quick::Check((edit.Lines()->Count() == 1) == oneLine, "the page has the lines it should");
+    const AnsiString before = edit.Lines()->Text();
+    edit.SetCaretXY(BufferCoord(1, 1));
+    AnswerAll all;
+    edit.OnReplaceText = TReplaceTextEvent(&all, &AnswerAll::Answer);
+    double a = Now();
+    r.hits = edit.SearchReplace(Search, With, {soReplace, soReplaceAll, soPrompt, soEntireScope, soMatchCase});
+    r.replace = Now() - a;
+    edit.OnReplaceText = nullptr;
+    bench_quick::Check(all.asked == 1, "the user is asked once");
+    const AnsiString after = edit.Lines()->Text();
+    bench_quick::Check(after.find(Search[0]) == AnsiString::npos, "replace-all leaves no hit");
+    if (Search == "e") {
+      AnsiString model = before;
+      std::replace(model.begin(), model.end(), 'e', 'E');
+      bench_quick::Check(after == model, "replace-all gives the text a plain rewrite gives");
+    }
+    ProcessMessages();
+    a = Now();
+    edit.Undo();
+    r.undo = Now() - a;
+    bench_quick::Check(edit.Lines()->Text() == before, "one Undo gives the text before the replace-all");
+    a = Now();
+    edit.Redo();
+    r.redo = Now() - a;
+    bench_quick::Check(edit.Lines()->Text() == after, "one Redo gives the text after the replace-all");
+    edit.SetHighlighter(nullptr);
+    return r;
+  };
+  Run lines = run(inLines, false);
+  Run one = run(text, true);
+  std::printf("replace-all %s over %.0f KB (%s):\n"
+              "  one line:        %10.1f ms, %7d hits; Undo %8.1f ms, Redo %8.1f ms\n"
+              "  lines of 80:     %10.1f ms, %7d hits; Undo %8.1f ms, Redo %8.1f ms  (reference)\n"
+              "  one line / lines: x%.2f; goal at most x3\n",
+              What, Bytes / 1e3, bench_load::LoadAverage().c_str(), one.replace * 1e3, one.hits, one.undo * 1e3,
+              one.redo * 1e3, lines.replace * 1e3, lines.hits, lines.undo * 1e3, lines.redo * 1e3,
+              one.replace / lines.replace);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   EnsureGuiApplication();
+  // "replace KB" measures a line of that many kilobytes.
+  const size_t kLongLine =
+      (argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : bench_quick::Pick<size_t>(400, 20)) * 1000;
+  if (argc > 1 && std::strcmp(argv[1], "replace") == 0) {
+    TSrcEditSearch plain(nullptr);
+    TSrcEditRegexSearch regex(nullptr);
+    LongLineReplaceAll(&plain, "\"e\" -> \"E\"", "e", "E", kLongLine);
+    LongLineReplaceAll(&regex, "of the expression \"x*\" -> \"-\"", "x*", "-", kLongLine);
+    return bench_quick::Status();
+  }
   AnsiString doc;
   int lines = 0;
   while (doc.size() < bench_quick::Pick(100u, 1u) * 1000 * 1000) {
@@ -214,5 +303,7 @@ int main() {
   std::printf("  its undo / redo from the keys:   %.3f s / %.3f s (%d / %d status reports)\n", tKeyUndo, tKeyRedo,
               nKeyUndo, nKeyRedo);
   bench_quick::Check(hits == refHits, "replace-all replaces every hit");
+  LongLineReplaceAll(&plain, "\"e\" -> \"E\"", "e", "E", kLongLine);
+  LongLineReplaceAll(&regex, "of the expression \"x*\" -> \"-\"", "x*", "-", kLongLine);
   return bench_quick::Status();
 }

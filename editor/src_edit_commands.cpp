@@ -404,7 +404,8 @@ void TCustomSrcEdit::DoTypeChar(char AChar) {
     if (fInserting && fCaretY <= fLines->Count() && fCaretX <= curLen + 1 &&
         !(fOptions.Contains(eoTrimTrailingSpaces) && (last == ' ' || last == '\t'))) {
       int at = fCaretX, y = fCaretY;
-      fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + 1, y), AnsiString(), smNormal);
+      if (!fUndoList->ExtendTyped(BufferCoord(at, y), 1, AnsiString()))
+        fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + 1, y), AnsiString(), smNormal);
       fLines->InsertText(y - 1, static_cast<size_t>(at - 1), std::string_view(&AChar, 1));
       InternalSetCaretXY(BufferCoord(at + 1, y));
       fBlockBegin = fBlockEnd = CaretXY();
@@ -444,8 +445,10 @@ void TCustomSrcEdit::DoTypeChar(char AChar) {
     UndoBlockScope block(this, padded);
     // The records go before the line is stored: what trimming takes then is recorded after
     // them.
-    if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
-    fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + 1, y), AnsiString(), smNormal);
+    if (!fUndoList->ExtendTyped(BufferCoord(padded ? len + 1 : at, y), at + 1 - (padded ? len + 1 : at), AnsiString())) {
+      if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
+      fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + 1, y), AnsiString(), smNormal);
+    }
     StoreLineTrimmed(y - 1, line);
     int newX = at + 1;
     // A blank typed on an empty line is trimmed with the padding: the caret stays where the
@@ -465,12 +468,14 @@ void TCustomSrcEdit::DoTypeChar(char AChar) {
     }
     int inserted = replaced.empty() ? 1 : static_cast<int>(replaced.size());
     UndoBlockScope block(this, padded || !replaced.empty());
-    if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
     // The overwritten character is recorded as deleted and the typed one as inserted: a
     // single insert record would be redone as an insertion that keeps the old character.
-    if (!replaced.empty())
-      fUndoList->AddChange(rcDeleteAfterCaret, BufferCoord(at, y), BufferCoord(at + inserted, y), replaced, smNormal);
-    fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + inserted, y), AnsiString(), smNormal);
+    if (!fUndoList->ExtendTyped(BufferCoord(padded ? len + 1 : at, y), at + inserted - (padded ? len + 1 : at), replaced)) {
+      if (padded) fUndoList->AddChange(rcPadding, BufferCoord(at, y), BufferCoord(len + 1, y), AnsiString(), smNormal);
+      if (!replaced.empty())
+        fUndoList->AddChange(rcDeleteAfterCaret, BufferCoord(at, y), BufferCoord(at + inserted, y), replaced, smNormal);
+      fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(at + inserted, y), AnsiString(), smNormal);
+    }
     StoreLineTrimmed(y - 1, line);
     InternalSetCaretXY(BufferCoord(at + 1, y));
   }
@@ -514,10 +519,12 @@ void TCustomSrcEdit::DoImeStr(const char* S) {
   line.insert(static_cast<size_t>(at - 1), str);
   int end = at + static_cast<int>(str.size());
   // The records go before the line is stored: what trimming takes then is recorded after them.
-  if (!replaced.empty())
-    fUndoList->AddChange(rcDeleteAfterCaret, BufferCoord(at, y), BufferCoord(at + static_cast<int>(replaced.size()), y),
-                         replaced, smNormal);
-  fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(end, y), AnsiString(), smNormal);
+  if (at > len + 1 || !fUndoList->ExtendTyped(BufferCoord(at, y), static_cast<int>(str.size()), replaced)) {
+    if (!replaced.empty())
+      fUndoList->AddChange(rcDeleteAfterCaret, BufferCoord(at, y),
+                           BufferCoord(at + static_cast<int>(replaced.size()), y), replaced, smNormal);
+    fUndoList->AddChange(rcInsert, BufferCoord(at, y), BufferCoord(end, y), AnsiString(), smNormal);
+  }
   StoreLineTrimmed(y - 1, line);
   InternalSetCaretXY(BufferCoord(end, y));
   fBlockBegin = fBlockEnd = CaretXY();

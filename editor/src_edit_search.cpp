@@ -2,7 +2,9 @@
 // each line, selects the hits that lie inside the scope, and stops at the first one or replaces
 // them, asking the application first when told to.
 #include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "editor/src_edit.h"
 
@@ -108,6 +110,110 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
     FlushTrimmed();
   };
 
+  // Replace-all once nothing more is asked: the hits of one line from result `index` of the
+  // engine's last FindAll on (`left` of them, moved by `offset` by the replacements made in the
+  // line before them, on `line`) are collected first and the line is rewritten once, from the
+  // first to the last, as one change; a long line with many hits then costs what its text
+  // costs. Where later hits lie, where the scope ends and where the caret and the selection end
+  // up are worked out as replacing hit after hit would leave them. Returns the next line.
+  auto replaceRest = [&](int line, int index, int left, int offset) -> int {
+    struct Piece {
+      int from, to;  // the hit in the line as it is now, 1-based, to exclusive
+      AnsiString with;
+      bool changed;
+    };
+    std::vector<Piece> pieces;
+    std::string_view text = fLines->Line(line - 1);
+    int shift = 0;         // how far the replacements collected so far move a later hit
+    int hitLine = line;    // where the rest of the line lies once they are made
+    bool endMoved = false;  // the last hit moved the scope's end, which the selection then ends at
+    while (left > 0) {
+      int at = engine->GetResult(index) + offset;
+      int len = engine->GetLength(index);
+      index += backwards ? -1 : 1;
+      --left;
+      int first = at + shift, last = first + len;
+      bool inside;
+      if (columnScope)
+        inside = (first >= start.Char && last <= end.Char) || end.Char - start.Char < 1;
+      else
+        inside = !((hitLine == start.Line && first < start.Char) || (hitLine == end.Line && last > end.Char));
+      if (passEmptyAtCaret && len == 0 && hitLine == caret.Line && first == caret.Char) inside = false;
+      // Hits that overlap one taken already are passed over: each character is replaced once.
+      if (!pieces.empty() && (backwards ? at + len > pieces.back().from : at < pieces.back().to)) inside = false;
+      if (!inside) continue;
+      ++result;
+      AnsiString found(text.substr(static_cast<size_t>(at - 1), static_cast<size_t>(len)));
+      AnsiString with = engine->Replace(found, AReplace);
+      const bool changed = !found.empty() || !with.empty();
+      endMoved = false;
+      if (!backwards && changed) {
+        TBufferCoord after = with.find_first_of("\r\n") == AnsiString::npos
+                                 ? BufferCoord(first + static_cast<int>(with.size()), hitLine)
+                                 : TextEnd(BufferCoord(first, hitLine), with);
+        int moved = after.Char - last, added = after.Line - hitLine;
+        if (moved != 0 || added != 0) {
+          shift += moved;
+          if (!columnScope && hitLine == end.Line) {
+            end.Char += moved;
+            endMoved = true;
+          }
+          end.Line += added;
+          hitLine = after.Line;
+        }
+      }
+      pieces.push_back({at, at + len, std::move(with), changed});
+    }
+    if (pieces.empty()) return backwards ? line - 1 : line + 1;
+    if (backwards) std::reverse(pieces.begin(), pieces.end());
+    const Piece& firstPiece = pieces.front();
+    const bool anyChanged = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.changed; });
+    AnsiString joined;
+    if (anyChanged) {
+      size_t from = static_cast<size_t>(firstPiece.from - 1);
+      for (const Piece& p : pieces) {
+        joined.append(text.substr(from, static_cast<size_t>(p.from - 1) - from));
+        if (p.changed) joined += p.with;
+        else joined.append(text.substr(static_cast<size_t>(p.from - 1), static_cast<size_t>(p.to - p.from)));
+        from = static_cast<size_t>(p.to - 1);
+      }
+    }
+    // Where the caret ends: after the last replacement made, or at the last hit passed over
+    // (backwards, the first hit of the line).
+    TBufferCoord caretAt = backwards ? (firstPiece.changed ? TextEnd(BufferCoord(firstPiece.from, line), firstPiece.with)
+                                                           : BufferCoord(firstPiece.from, line))
+                                     : BufferCoord(pieces.back().to, line);
+    SetBlockBegin(BufferCoord(firstPiece.from, line));
+    SetCaretXYEx(false, BufferCoord(1, line));
+    EnsureCursorPosVisibleEx(true);
+    if (anyChanged) {
+      // The hits are replaced as plain text whatever the selection mode, as one hit would be.
+      TSrcSelectionMode keep = fSelectionMode;
+      fSelectionMode = smNormal;
+      try {
+        // An empty span (one empty hit) takes the text in at the caret.
+        InternalSetCaretXY(BufferCoord(pieces.back().to, line));
+        fBlockBegin = BufferCoord(firstPiece.from, line);
+        fBlockEnd = BufferCoord(pieces.back().to, line);
+        DeferTrimScope defer(fDeferTrim, trim);
+        SetSelText(joined);
+      } catch (...) {
+        fSelectionMode = keep;
+        throw;
+      }
+      fSelectionMode = keep;
+      if (trim) {
+        if (trimTo < trimFrom) trimFrom = line;
+        trimTo = std::max(trimTo, CaretY());
+      }
+      if (!backwards) caretAt = CaretXY();
+    }
+    InternalSetCaretXY(caretAt);
+    SetBlockBegin(caretAt);
+    if (endMoved) SetBlockEnd(end);
+    return backwards ? line - 1 : hitLine + 1;
+  };
+
   // The walk; returns when the run is over, by its end or early.
   auto walk = [&] {
     if (replaceAll) {
@@ -126,7 +232,9 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
       int offset = 0;  // how far replacements moved the later hits of this line
       int index = backwards ? engine->GetResultCount() - 1 : 0;
       int hitLine = line;  // where the rest of this line lies (replacements may break it)
-      while (left > 0) {
+      bool inOneGo = replaceAll && !prompt;  // the line's hits (the rest of them) replaced together
+      int next = inOneGo ? replaceRest(hitLine, index, left, offset) : 0;
+      while (!inOneGo && left > 0) {
         int pos = engine->GetResult(index) + offset;
         int len = engine->GetLength(index);
         index += backwards ? -1 : 1;
@@ -168,6 +276,11 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
               BeginUndoBlock();
               undoBegun = true;
             }
+            // This hit and the rest of the line go together, as every later line does.
+            --result;
+            next = replaceRest(hitLine, index + (backwards ? 1 : -1), left + 1, offset);
+            inOneGo = true;
+            break;
           }
           // The hit is read and replaced as plain text whatever the selection mode: a line
           // selection would take the whole line with it, and the engine would make the
@@ -178,6 +291,11 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
           fSelectionMode = smNormal;
           bool changed = false;
           try {
+            // The hit itself, also where the user may not select (the selection setters then
+            // leave it empty) or the answer moved the selection.
+            fBlockBegin = BufferCoord(pos, hitLine);
+            fBlockEnd = BufferCoord(pos + len, hitLine);
+            if (len == 0) InternalSetCaretXY(fBlockBegin);  // an empty hit takes the text in at the caret
             AnsiString found = SelText();
             AnsiString with = engine->Replace(found, AReplace);
             changed = !found.empty() || !with.empty();
@@ -218,7 +336,7 @@ int TCustomSrcEdit::SearchReplace(const AnsiString& ASearch, const AnsiString& A
         if (!replaceAll) return;
       }
       trimReplaced();
-      line = backwards ? line - 1 : hitLine + 1;
+      line = inOneGo ? next : backwards ? line - 1 : hitLine + 1;
     }
   };
 

@@ -179,6 +179,9 @@ public:
   AnsiString ReplaceAll(const AnsiString& input, const AnsiString& templ, bool useSubstitution);
 
   int32_t LastError() const { return lastError_; }
+  // Groups of the compiled expression, the whole match (group 0) included: MatchPos and
+  // MatchLen of any higher group give -1.
+  int GroupCount() const { return Compiled() ? regNPar_ : kRegexSubExprs; }
   // Whether a compiled program is present (for the owner's diagnostics and the tests).
   bool Compiled() const { return compiled_ && program_ != nullptr; }
 

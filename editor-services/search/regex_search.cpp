@@ -37,11 +37,13 @@ int TSrcEditRegexSearch::FindAll(std::string_view NewText) {
   fCurrent = -1;
   // The line is searched where it lies; it is copied only when it holds a match.
   if (!fRegex->ExecInPlace(NewText)) return 0;
+  // Only the groups the expression has: a line with many short matches keeps little per match.
+  fGroupCount = fRegex->GroupCount();
   do {
     fPositions.push_back(fRegex->MatchPos(0));
     fLengths.push_back(fRegex->MatchLen(0));
     // The groups of each match, kept for Replace: later replacements change the line.
-    for (int n = 0; n < kRegexSubExprs; ++n) {
+    for (int n = 0; n < fGroupCount; ++n) {
       fGroups.push_back(fRegex->MatchPos(n) - 1);
       fGroups.push_back(fRegex->MatchLen(n));
     }
@@ -54,9 +56,9 @@ AnsiString TSrcEditRegexSearch::Replace(const AnsiString& aOccurrence, const Ans
   // A hit of the last FindAll is substituted from its match as it was found in its line, so
   // that what the expression asked of the text around it (\b, \B, ^, $) still holds.
   if (fCurrent >= 0 && fCurrent < static_cast<int>(fPositions.size())) {
-    const int* g = fGroups.data() + static_cast<size_t>(fCurrent) * 2 * kRegexSubExprs;
+    const int* g = fGroups.data() + static_cast<size_t>(fCurrent) * 2 * static_cast<size_t>(fGroupCount);
     auto group = [&](int n) {
-      return g[2 * n] < 0 ? std::string_view()
+      return n >= fGroupCount || g[2 * n] < 0 ? std::string_view()
                           : std::string_view(fLine).substr(static_cast<size_t>(g[2 * n]),
                                                            static_cast<size_t>(g[2 * n + 1]));
     };

@@ -36,6 +36,7 @@ private:
   // Per match of the last FindAll, for each group its 0-based start in fLine (-1 when it took
   // no part) and its length; fLine is a copy of the line, kept only when it had matches.
   std::vector<int> fGroups;
+  int fGroupCount = kRegexSubExprs;  // groups kept per match
   AnsiString fLine;
   // The hit whose position GetResult returned last: a read that Replace relies on (see the
   // interface), hence set by the const getter.

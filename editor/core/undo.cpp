@@ -48,15 +48,43 @@ void TSrcEditUndoList::AddChange(TSrcChangeReason AReason, const TBufferCoord& A
   PushItem(item);
 }
 
+bool TSrcEditUndoList::ExtendTyped(const TBufferCoord& At, int Length, const AnsiString& Replaced) {
+  if (fLockCount > 0 || fBlockChangeNumber == 0 || fItems.empty() || Length <= 0) return false;
+  TSrcEditUndoItem* insert = fItems.back().get();
+  auto ownTyping = [&](const TSrcEditUndoItem* item, TSrcChangeReason reason) {
+    return item->fChangeNumber == fBlockChangeNumber && item->fChangeReason == reason &&
+           item->fChangeSelMode == smNormal && item->fChangeStartPos.Line == At.Line &&
+           item->fChangeEndPos.Line == At.Line && item->fChangeStartPos.Char <= item->fChangeEndPos.Char;
+  };
+  if (!ownTyping(insert, rcInsert) || !insert->fChangeStr.empty() || insert->fChangeEndPos.Char != At.Char) return false;
+  if (!Replaced.empty()) {
+    // What the run overwrote lies, as it was, from where the run began: the deletion below the
+    // insert holds it, and what this piece overwrites follows it.
+    if (fItems.size() < 2) return false;
+    TSrcEditUndoItem* deleted = fItems[fItems.size() - 2].get();
+    if (!ownTyping(deleted, rcDeleteAfterCaret) || deleted->fChangeStartPos != insert->fChangeStartPos ||
+        deleted->fChangeEndPos.Char - deleted->fChangeStartPos.Char != static_cast<int>(deleted->fChangeStr.size()))
+      return false;
+    deleted->fChangeStr += Replaced;
+    deleted->fChangeEndPos.Char += static_cast<int>(Replaced.size());
+  }
+  insert->fChangeEndPos.Char += Length;
+  return true;
+}
+
 void TSrcEditUndoList::PushItem(TSrcEditUndoItem* Item) {
   if (!Item) return;
   std::unique_ptr<TSrcEditUndoItem> owned(Item);
   // Trimming may free the item itself (a maximum of 0): take what is needed from it first.
   bool groupBreak = Item->fChangeReason == rcGroupBreak;
-  // Room first, so that the mark cannot fail to follow the item.
-  if (fStarts.size() == fStarts.capacity()) fStarts.reserve(fStarts.size() * 2 + 16);
-  fItems.push_back(std::move(owned));
+  // The mark first, so that the item never lies there without one.
   fStarts.push_back(1);
+  try {
+    fItems.push_back(std::move(owned));
+  } catch (...) {
+    fStarts.pop_back();
+    throw;
+  }
   StepsAfterPush();
   // Inside a block the step is not complete yet: the oldest steps go when it closes.
   if (fBlockCount == 0) EnsureMaxEntries();
@@ -104,7 +132,7 @@ void TSrcEditUndoList::AddGroupBreak() {
 }
 
 void TSrcEditUndoList::Clear() {
-  size_t freed = fItems.capacity() * (sizeof(void*) + 1);
+  size_t freed = fItems.size() * (sizeof(void*) + 1);
   for (const auto& item : fItems) freed += sizeof(TSrcEditUndoItem) + item->fChangeStr.capacity();
   decltype(fItems)().swap(fItems);
   decltype(fStarts)().swap(fStarts);

@@ -1,8 +1,8 @@
 #pragma once
 // Undo records and the bounded undo/redo stacks of the editor.
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "editor/core/types.h"
 #include "platform/classes.h"
@@ -39,6 +39,12 @@ public:
   // ChangeText is taken over by the record: a text given as a temporary or moved in is not copied.
   void AddChange(TSrcChangeReason AReason, const TBufferCoord& AStart, const TBufferCoord& AEnd,
                  AnsiString ChangeText, TSrcSelectionMode SelMode);
+  // Text typed at At (Length characters in place of Replaced, overwritten) where the text typed
+  // before it in the open block ends on the same line: the block's top records, an insert and
+  // the deletion of what it overwrote, grow to take it in, so that a typing run is one change
+  // for undo and redo however long it is. False, with nothing changed, when the top records
+  // are not such typing; the caller then records the piece as a change of its own.
+  bool ExtendTyped(const TBufferCoord& At, int Length, const AnsiString& Replaced);
   // Appends Item (owned from now on); nil is ignored.
   void PushItem(TSrcEditUndoItem* Item);
   // Removes the top item and hands it to the caller; nil when empty.
@@ -96,10 +102,12 @@ private:
   uint32_t fBlockChangeNumber = 0;
   int fBlockCount = 0;
   bool fFullUndoImposible = false;
-  std::vector<std::unique_ptr<TSrcEditUndoItem>> fItems;
+  // Double-ended: the oldest steps go from the bottom as the newest come on top, each at the
+  // cost of its own records, however many the list holds.
+  std::deque<std::unique_ptr<TSrcEditUndoItem>> fItems;
   // For each item: an Undo begins there (the top of a step). A group break is moved aside alone
   // and is no step.
-  std::vector<uint8_t> fStarts;
+  std::deque<uint8_t> fStarts;
   int fSteps = 0;
   bool fGroupUndo = false;
   int fLockCount = 0;

@@ -347,13 +347,39 @@ TEST(SrcEditUndo, GroupingOfTypedCharacters) {
     e->CommandProcessor(ecChar, 'b', nullptr);
     e->CommandProcessor(ecChar, 'c', nullptr);
     EXPECT_EQ(e->Lines()->Text(), "abc");
-    EXPECT_EQ(e->UndoList()->ItemCount(), 3);
-    // A typing run is one step whether grouped or not.
+    // A typing run is one step whether grouped or not, and one record: undone and redone as
+    // one change, whatever its length.
+    EXPECT_EQ(e->UndoList()->ItemCount(), 1);
     e->Undo();
     EXPECT_EQ(e->Lines()->Text(), "");
     e->Redo();
     EXPECT_EQ(e->Lines()->Text(), "abc");
     EXPECT_EQ(e->CaretXY(), BufferCoord(4, 1));
+    // Overwriting, on past the line's end: what it overwrote and what it typed, one record each.
+    e->SetCaretXY(BufferCoord(2, 1));
+    e->SetInsertMode(false);
+    for (char c : std::string("XYZW")) e->CommandProcessor(ecChar, c, nullptr);
+    EXPECT_EQ(e->Lines()->Text(), "aXYZW");
+    EXPECT_EQ(e->UndoList()->ItemCount(), 3);
+    e->Undo();
+    EXPECT_EQ(e->Lines()->Text(), "abc");
+    EXPECT_EQ(e->CaretXY(), BufferCoord(2, 1));
+    e->Redo();
+    EXPECT_EQ(e->Lines()->Text(), "aXYZW");
+    EXPECT_EQ(e->CaretXY(), BufferCoord(6, 1));
+    e->Undo();
+    e->Undo();
+    EXPECT_EQ(e->Lines()->Text(), "");
+    // Blanks that trimming holds back at the line's end until a character follows them.
+    e->SetOptions(e->Options().With(eoTrimTrailingSpaces));
+    e->SetInsertMode(true);
+    for (char c : std::string("a b  c ")) e->CommandProcessor(ecChar, c, nullptr);
+    EXPECT_EQ(e->Lines()->Text(), "a b  c");
+    EXPECT_EQ(e->UndoList()->ItemCount(), 1);
+    e->Undo();
+    EXPECT_EQ(e->Lines()->Text(), "");
+    e->Redo();
+    EXPECT_EQ(e->Lines()->Text(), "a b  c");
   }
 }
 

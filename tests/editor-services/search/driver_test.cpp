@@ -177,6 +177,9 @@ TEST_F(SearchDriver, ReplaceAllKeepsLaterHitsAndTheSelectedScopeInStep) {
   EXPECT_EQ(Run("a", "long", {soReplace, soReplaceAll, soSelectedOnly}), 2);
   EXPECT_EQ(All(), "a.long.long.a\r\nxa\r\n");
   EXPECT_EQ(ed->BlockEnd(), BufferCoord(12, 1));
+  // The hits of a line are replaced as one change of that line: its text and the text that
+  // takes its place, whatever the number of hits.
+  EXPECT_EQ(ed->UndoList()->ItemCount(), 2);
   ed->Undo();
   EXPECT_EQ(All(), "a.a.a.a\r\nxa\r\n");
   // Shorter ones: it shrinks, also to nothing (the blank left is trimmed).
@@ -217,6 +220,8 @@ TEST_F(SearchDriver, PromptAnswers) {
   EXPECT_EQ(Run("a", "b", asked), 4);
   EXPECT_EQ(prompts.size(), 3u);
   EXPECT_EQ(All(), "a b b b\r\n");
+  // The hit answered "all" and the rest of its line are one change of the line.
+  EXPECT_EQ(ed->UndoList()->ItemCount(), 4);
   ed->Undo();
   EXPECT_EQ(All(), "a b a a\r\n");
   ed->Undo();
@@ -236,6 +241,13 @@ TEST_F(SearchDriver, PromptAnswers) {
   Text("a a");
   EXPECT_EQ(Run("a", "c", {soReplace, soEntireScope}), 1);
   EXPECT_EQ(All(), "c a\r\n");
+  // Where the user may not select, a hit is still what is replaced, asked or not.
+  ed->SetOptions(ed->Options().With(eoNoSelection));
+  Text("a a");
+  EXPECT_EQ(Run("a", "c", {soReplace, soEntireScope}), 1);
+  EXPECT_EQ(All(), "c a\r\n");
+  EXPECT_EQ(Run("a", "c", kAll), 1);
+  EXPECT_EQ(All(), "c c\r\n");
 }
 
 TEST_F(SearchDriver, RegexReplaceFillsTheTemplateFromTheMatchAsFoundInItsLine) {
