@@ -334,8 +334,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case 23: {
-          // A selection made with the mouse, in the mode selected.
+          // A selection made with the mouse, in the mode selected: a press of the button ends
+          // the typing, wherever the pointer goes.
           command = false;
+          away = true;
           const uint8_t b = in.Byte();
           Drag(e, At(e, BufferCoord(1 + (a >> 3), 1 + (a & 7))), At(e, BufferCoord(1 + (b >> 3), 1 + (b & 7))));
           break;
