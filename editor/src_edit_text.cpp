@@ -523,27 +523,27 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
 // reaching over many lines counts as a change.
 bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
   const int n = fUndoList->ItemCount(), count = fLines->Count();
-  int lo = INT_MAX, hi = 0;
+  int lo = INT_MAX;
+  int64_t hi = 0;
   for (int i = First; i < n; ++i) {
     const TSrcEditUndoItem& r = *fUndoList->Items(i);
     if (r.fChangeReason == rcPasteBegin || r.fChangeReason == rcPasteEnd || r.fChangeReason == rcCaret ||
         r.fChangeReason == rcSelection || r.fChangeReason == rcIndent)
       continue;
     lo = std::min({lo, r.fChangeStartPos.Line, r.fChangeEndPos.Line});
-    hi = std::max({hi, r.fChangeStartPos.Line, r.fChangeEndPos.Line});
+    hi = std::max<int64_t>({hi, r.fChangeStartPos.Line, r.fChangeEndPos.Line});
     if (r.fChangeReason == rcLineBreak) ++hi;
     for (char c : r.fChangeStr) hi += c == '\n' || c == '\r';
   }
-  if (lo < 1 || static_cast<int64_t>(hi) - lo > 4096) return false;
-  const int last = std::min(hi + 1, count);
+  if (lo < 1 || lo > hi || hi - lo > 4096) return false;
+  const int last = static_cast<int>(std::min<int64_t>(hi + 1, count));
   // The copy holds lines lo.. of the text; an empty text is one empty line.
-  std::vector<std::string> w;
   size_t bytes = 0;
-  for (int l = lo; l <= last; ++l) {
-    w.emplace_back(fLines->Line(l - 1));
-    bytes += w.back().size();
-    if (bytes > (1u << 20)) return false;
-  }
+  for (int l = lo; l <= last; ++l)
+    if ((bytes += fLines->Line(l - 1).size()) > (1u << 20)) return false;
+  std::vector<std::string> w;
+  w.reserve(static_cast<size_t>(hi - lo) + 2);
+  for (int l = lo; l <= last; ++l) w.emplace_back(fLines->Line(l - 1));
   if (count == 0 && lo == 1) w.emplace_back();
   const bool toEnd = last >= count;
   auto inside = [&](const TBufferCoord& p) {
