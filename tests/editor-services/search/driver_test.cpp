@@ -192,6 +192,15 @@ TEST_F(SearchDriver, ReplaceAllKeepsLaterHitsAndTheSelectedScopeInStep) {
   EXPECT_LE(ed->BlockEnd().Char, 3);
   ed->CommandProcessor(ecDeleteChar, '\0', nullptr);
   EXPECT_EQ(All(), "ab\r\n");
+  // So with the caret kept within lines too: Delete after the save changes nothing.
+  ed->SetOptions(ed->Options().Without(eoScrollPastEol));
+  Text("a b\t");
+  EXPECT_EQ(Run("b", "", {soReplace, soReplaceAll}), 1);
+  ed->SetModified(false);
+  ed->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  EXPECT_EQ(All(), "a\r\n");
+  EXPECT_FALSE(ed->Modified());
+  ed->SetOptions(ed->Options().With(eoScrollPastEol));
   // Empty hits replaced by nothing change nothing: the line keeps its trailing blanks, and
   // there is nothing to undo.
   ed->SetSearchEngine(regex.get());
