@@ -4,7 +4,8 @@
 // paste, cut, tag actions, replace-all, code-page conversion, the case actions, autocorrect,
 // Undo and Redo by key and by the menu's path, saves. The first byte gives the editor options
 // (grouped undo, trimming of trailing blanks, caret past the line's end, the undo depth,
-// overwrite mode, autocorrect), the second the text.
+// overwrite mode, autocorrect, an editor without a window, which the mouse steps pass over),
+// the second the text.
 //
 // A model keeps the texts the user has seen as undo steps: consecutive typed characters with no
 // other step between them make one step (none when the run ends on the text it began from),
@@ -180,12 +181,16 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TSrcEdit* editor = [] {
+  // A shown editor, which the mouse reaches, and one without a window, as the program's own
+  // code drives it: they differ in what the window's reactions to a change of the text do.
+  static TSrcEdit* shown = [] {
     EnsureGuiApplication();
     auto* e = new TSrcEdit(nullptr);
     ShowForTest(e, 400, 300);
     return e;
   }();
+  static TSrcEdit* hidden = new TSrcEdit(nullptr);
+  TSrcEdit* editor = size > 0 && (data[0] & 128) ? hidden : shown;
   static TSrcEditSearch* search = new TSrcEditSearch(nullptr);
   static TSrcAutoCorrect* autoCorrect = [] {
     auto* a = new TSrcAutoCorrect(nullptr);
@@ -214,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What an earlier input left: the selection mode a command chose.
   e->SetSelectionMode(smNormal);
   autoCorrect->SetEditor(o & 64 ? e : nullptr);
+  const bool mouse = e->HandleAllocated();
   e->SetSearchEngine(search);
   const auto& texts = kTexts;
   const uint8_t t = in.Byte();
@@ -337,15 +343,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           // A selection made with the mouse, in the mode selected: a press of the button ends
           // the typing, wherever the pointer goes.
           command = false;
-          away = true;
           const uint8_t b = in.Byte();
+          if (!mouse) break;
+          away = true;
           Drag(e, At(e, BufferCoord(1 + (a >> 3), 1 + (a & 7))), At(e, BufferCoord(1 + (b >> 3), 1 + (b & 7))));
           break;
         }
         case 24: {
           // The selection dragged elsewhere with the mouse (copied with Ctrl held): pressed at
           // its first character, dropped at a point of the text.
-          if (!e->SelAvail() || (e->SelectionMode() != smNormal && !BlockDrags())) {
+          if (!mouse || !e->SelAvail() || (e->SelectionMode() != smNormal && !BlockDrags())) {
             command = false;
             break;
           }
