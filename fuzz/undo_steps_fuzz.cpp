@@ -403,9 +403,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string now = Text(e);
     if (Verbose())
-      std::fprintf(stderr, "  text [%s] mode %d block (%d,%d)-(%d,%d) undo %d redo %d modified %d (model %zu %zu)\n",
-                   Escaped(now).c_str(), e->SelectionMode(), e->BlockBegin().Char, e->BlockBegin().Line, e->BlockEnd().Char,
-                   e->BlockEnd().Line,
+      std::fprintf(stderr, "  text [%s] mode %d caret (%d,%d) block (%d,%d)-(%d,%d) undo %d redo %d modified %d (model %zu %zu)\n",
+                   Escaped(now).c_str(), e->SelectionMode(), e->CaretX(), e->CaretY(), e->BlockBegin().Char,
+                   e->BlockBegin().Line, e->BlockEnd().Char, e->BlockEnd().Line,
                    e->UndoList()->ItemCount(), e->RedoList()->ItemCount(), e->Modified(), m.undo.size(), m.redo.size());
     if (Verbose())
       for (int i = 0; i < e->UndoList()->ItemCount(); ++i) {
