@@ -1215,14 +1215,17 @@ void TCustomSrcEdit::PasteFromClipboard() {
       AnsiString text = block.substr(1, nul - 1);
       TBufferCoord start = BeginPasteRecords(BracketPushed);
       ReplaceSelection(mode, text, true);
+      // To the end of the text as pasted, whatever trimming took from its end again and
+      // wherever the caret came to stand short of that.
       if (mode == smNormal) {
-        fUndoList->AddChange(rcPaste, start, BlockEnd(), SelText(), smNormal);
+        fUndoList->AddChange(rcPaste, start, TextEnd(start, text), SelText(), smNormal);
       } else if (mode == smLine) {
-        if (fCaretX == 1)
+        const TBufferCoord end = TextEnd(BufferCoord(1, start.Line), text);
+        if (end.Char == 1)  // whole lines
           fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line),
-                               BufferCoord(std::max(fCharsInWindow, 2), BlockEnd().Line - 1), SelText(), smLine);
+                               BufferCoord(std::max(fCharsInWindow, 2), end.Line - 1), SelText(), smLine);
         else
-          fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), BlockEnd(), SelText(), smNormal);
+          fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), end, SelText(), smNormal);
       }
     } else if (cb->HasFormat(CF_TEXT)) {
       PasteText(cb->AsText(), BracketPushed);

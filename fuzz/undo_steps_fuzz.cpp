@@ -1,7 +1,7 @@
 // libFuzzer target for the editor's undo steps. The input is a sequence of user steps on a small
 // text: typing, Enter, Tab, Backspace, Delete, clicks, caret moves and selections by key and by
 // the mouse in the three selection modes, drag-and-drop moves and copies of the selection,
-// paste, cut, tag actions, replace-all, code-page conversion, the case actions, autocorrect,
+// paste of texts and of what a copy or cut left, cut, tag actions, replace-all, code-page conversion, the case actions, autocorrect,
 // Undo and Redo by key and by the menu's path, saves. The first byte gives the editor options
 // (grouped undo, trimming of trailing blanks, caret past the line's end, the undo depth,
 // overwrite mode, autocorrect, an editor without a window, which the mouse steps pass over),
@@ -382,6 +382,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           typing = true;
           break;
         }
+        case 28:
+          // A copy, or a paste of what the last copy or cut left on the clipboard, in the
+          // selection mode it was taken in.
+          e->CommandProcessor(a & 1 ? ecCopy : ecPaste, '\0', nullptr);
+          break;
         default: {
           // Replace-all with replacements that end in blanks or take a line's last characters.
           if (before.size() > 20000) {
