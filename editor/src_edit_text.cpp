@@ -464,8 +464,9 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
     // Within one line a column block is the same range as a normal one.
     if (r.fChangeSelMode == smLine || r.fChangeStartPos.Line != r.fChangeEndPos.Line ||
         r.fChangeStr.find_first_of("\r\n") != AnsiString::npos) {
-      // Whole lines and column blocks that were deleted; what was inserted in the normal mode.
-      if (r.fChangeSelMode != smNormal && (insert || r.fChangeReason == rcDeleteAll)) return false;
+      // Whole lines inserted or deleted, column blocks that were deleted, anything in the
+      // normal mode.
+      if ((r.fChangeSelMode == smColumn && insert) || r.fChangeReason == rcDeleteAll) return false;
       overLines = true;
       continue;
     }
@@ -568,8 +569,21 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
     TBufferCoord b = MaxPoint(r.fChangeStartPos, r.fChangeEndPos);
     switch (r.fChangeReason) {
       case rcInsert: case rcPaste: case rcDropInsert: case rcPadding: {
-        // Only ranges within one line come here in a mode other than the normal one.
         if (!inside(a) || !inside(b)) return false;
+        if (r.fChangeSelMode == smLine) {
+          // The whole lines go; the last line of the text is emptied rather than taken.
+          if (toEnd && b.Line == lo + static_cast<int>(w.size()) - 1) {
+            w[static_cast<size_t>(b.Line - lo)].clear();
+            w.erase(w.begin() + (a.Line - lo), w.begin() + (b.Line - lo));
+          } else {
+            w.erase(w.begin() + (a.Line - lo), w.begin() + (b.Line - lo) + 1);
+          }
+          if (r.fChangeStr.empty()) break;
+          if (a.Line - lo >= static_cast<int>(w.size())) return false;
+          insertAt(TBufferCoord{1, a.Line}, r.fChangeStr);
+          break;
+        }
+        // Only ranges within one line come here in the column mode.
         std::string& first = lineOf(a);
         if (r.fChangeReason != rcPadding && r.fChangeSelMode == smNormal && first.size() < static_cast<size_t>(a.Char - 1))
           first.resize(static_cast<size_t>(a.Char - 1), ' ');
