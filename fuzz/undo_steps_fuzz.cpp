@@ -228,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e->SetModified(false);
   e->SetCaretXY(BufferCoord(1, 1));
 
+  // What an earlier input copied is not this one's.
+  Clipboard()->Clear();
   Model m;
   m.depth = e->MaxUndo();
   m.cur = State{Text(e), 0};
@@ -352,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 24: {
           // The selection dragged elsewhere with the mouse (copied with Ctrl held): pressed at
           // its first character, dropped at a point of the text.
-          if (!mouse || !e->SelAvail() || (e->SelectionMode() != smNormal && !BlockDrags())) {
+          if (!mouse || !e->SelAvail() || (e->SelectionMode() != smNormal && !BlockDrags()) || before.size() > 20000) {
             command = false;
             break;
           }
@@ -384,7 +386,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 28:
           // A copy, or a paste of what the last copy or cut left on the clipboard, in the
-          // selection mode it was taken in.
+          // selection mode it was taken in; a paste of the whole text doubles it, so not past a
+          // few pages.
+          if (!(a & 1) && before.size() > 20000) {
+            command = false;
+            break;
+          }
           e->CommandProcessor(a & 1 ? ecCopy : ecPaste, '\0', nullptr);
           break;
         default: {
@@ -430,6 +437,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (m.undo.empty()) {
         Check(now == before, "an Undo with nothing to take back changed the text");
       } else {
+        if (Verbose() && now != m.undo.back().text)
+          std::fprintf(stderr, "  expected [%s]\n", Escaped(m.undo.back().text).c_str());
         Check(now == m.undo.back().text, "Undo gave a text not shown before the newest step");
         m.redo.push_back(m.cur);
         m.cur = m.undo.back();
