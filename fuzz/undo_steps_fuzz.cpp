@@ -380,7 +380,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 26: {
           // A word the autocorrect list holds, typed a key at a time.
           static const char* const kWords[] = {"teh", "\xED\xE5\xE7\xED\xE0\xFE", "\xF2\xEE\xE5\xF1\xF2\xFC", "Teh"};
-          for (const char* c = kWords[a % std::size(kWords)]; *c; ++c) e->CommandProcessor(ecChar, *c, nullptr);
+          // The model follows each key: with a short undo list the first key that changes the
+          // text takes the place of the oldest step, whatever the later keys do.
+          for (const char* c = kWords[a % std::size(kWords)]; *c; ++c) {
+            e->CommandProcessor(ecChar, *c, nullptr);
+            m.Changed(Text(e), true);
+            m.runOpen = true;
+          }
           typing = true;
           break;
         }
