@@ -711,7 +711,10 @@ void TCustomSrcEdit::DoLinesInserted(int FirstLine, int Count) {
 
 void TCustomSrcEdit::DecPaintLock() {
   if (fPaintLock > 0) --fPaintLock;
-  if (fPaintLock == 0) FlushTrimmed();
+  if (fPaintLock == 0) {
+    FlushTrimmed();
+    KeepSelectionInLines();
+  }
   if (fPaintLock == 0 && HandleAllocated()) {
     if (fStateFlags & sfScrollBarsUpdatePending) UpdateScrollBars();
     if (fWordWrapPlugin && (fStatusChanges & (scCaretX | scCaretY)) && fCharsInWindow > 0) {

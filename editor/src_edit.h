@@ -566,6 +566,7 @@ private:
   void MoveGroupBreak(TSrcEditUndoList* From, TSrcEditUndoList* To);
   void WalkChange(TSrcEditUndoList* From, TSrcEditUndoList* To, bool Undoing);
   void KeepCaretInLine();
+  void KeepSelectionInLines();
   void PadLineTo(const TBufferCoord& P);
   // Records the blanks an insertion at P, beyond the end of its line, brings the line out
   // with; records nothing when P lies within the line. An empty text gets its first line.
@@ -685,6 +686,9 @@ private:
   bool fDeferTrim = false;
   // Commands being executed (nested through handlers): edits made meanwhile are the command's.
   int fCommandDepth = 0;
+  // The change number of what the command handlers changed just before the command now
+  // processed (the correction of the word its key ends): the command goes on with that step.
+  uint32_t fHandlersStep = 0;
   // The change number of the undo step of the characters typed last, while typing may go on
   // with it (0: it may not), and the count of caret and selection moves when they ended: a
   // move since, wherever it went, ends the run.
@@ -693,14 +697,7 @@ private:
   // What is typed next begins an undo step of its own.
   void EndTypingRun();
   bool StepChangesNothing(int First) const;
-  int fStepFirstItem = 0;
-  // The lines of a small text, joined by line breaks, as they were when the step under way
-  // began (with Text, for a step that may change the text).
-  std::string fTextBeforeStep;
-  int fLinesBeforeStep = 0;
-  bool fHasTextBeforeStep = false;
-  void KeepTextBeforeStep(bool Text = true);
-  bool TextAsBeforeStep() const;
+  bool StepOverLinesChangesNothing(int First) const;
   static TBufferCoord TextEnd(const TBufferCoord& Start, const AnsiString& Text);
   void DropUnchangedStep(uint32_t Number);
   void ShowCaretFrom(int LeftChar, int TopLine);

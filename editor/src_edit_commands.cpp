@@ -9,8 +9,26 @@
 void TCustomSrcEdit::CommandProcessor(TSrcEditorCommand Command, char AChar, void* Data) {
   DoOnProcessCommand(Command, AChar, Data);
   if (Command != ecNone) {
+    // What the handlers change before the command (an autocorrection of the word its key ends)
+    // is one undo step with the command: its Undo gives the text as it was before the key.
+    const bool own = fCommandDepth == 0 && !IsRedoRunning() && fUndoList->BlockCount() == 0;
+    const TSrcEditUndoItem* top = fUndoList->PeekItem();
+    const uint32_t before = top ? top->fChangeNumber : 0;
     NotifyHookedCommandHandlers(false, Command, AChar, Data);
-    if (Command >= 1 && Command <= 1000) ExecuteCommand(Command, AChar, Data);
+    top = fUndoList->PeekItem();
+    const uint32_t changed = own && top && top->fChangeNumber != before && top->fChangeReason != rcGroupBreak
+                                 ? top->fChangeNumber
+                                 : 0;
+    if (Command >= 1 && Command <= 1000) {
+      fHandlersStep = changed;
+      try {
+        ExecuteCommand(Command, AChar, Data);
+      } catch (...) {
+        fHandlersStep = 0;
+        throw;
+      }
+      fHandlersStep = 0;
+    }
     if (Command != ecNone) NotifyHookedCommandHandlers(true, Command, AChar, Data);
   }
   DoOnCommandProcessed(Command, AChar, Data);
@@ -46,8 +64,10 @@ void TCustomSrcEdit::ExecuteCommand(TSrcEditorCommand Command, char AChar, void*
   // step of the characters typed just before them, as long as nothing else happened between
   // them: no other command, no other undo step, no move of the caret or the selection.
   const bool typing = Command == ecChar || Command == ecImeStr;
-  uint32_t step = 0;
-  if (own) {
+  const uint32_t joined = own ? fHandlersStep : 0;
+  fHandlersStep = 0;
+  uint32_t step = joined;
+  if (own && !joined) {
     const TSrcEditUndoItem* top = fUndoList->PeekItem();
     if (typing && fTypingRun != 0 && fCaretMoves == fTypingMoves && top && top->fChangeNumber == fTypingRun)
       step = fTypingRun;
@@ -63,9 +83,6 @@ void TCustomSrcEdit::ExecuteCommand(TSrcEditorCommand Command, char AChar, void*
     ExecuteCommandBody(Command, AChar, Data);
     return;
   }
-  // The commands below the editing ones move the caret, select, scroll, set modes and markers:
-  // only the trimming of a line the caret leaves can change the text under them.
-  KeepTextBeforeStep(Command > ecContextHelp || Command == ecCommentBlock);
   fUndoList->BeginBlock(step);
   const uint32_t number = fUndoList->BlockChangeNumber();
   try {
@@ -77,7 +94,8 @@ void TCustomSrcEdit::ExecuteCommand(TSrcEditorCommand Command, char AChar, void*
     throw;
   }
   fUndoList->EndBlock();
-  if (!typing) return;
+  // A key that a correction went with ends the typing: what is typed next is a step of its own.
+  if (!typing || joined) return;
   // The run goes on from here: the caret moves so far are the typing's own, counted once the
   // command's paint lock is gone (its end may still place the caret).
   const TSrcEditUndoItem* top = fUndoList->PeekItem();

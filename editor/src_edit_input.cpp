@@ -225,6 +225,8 @@ void TCustomSrcEdit::KeyPress(char& Key) {
 void TCustomSrcEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TBufferCoord keptBegin = fBlockBegin, keptEnd = fBlockEnd;
   bool wasSelected = false;
+  // A click ends the typing, also one where the caret already stands.
+  if (Button == mbLeft) EndTypingRun();
   if (Button == mbLeft && SelAvail()) {
     wasSelected = true;
     fMouseDownX = X;

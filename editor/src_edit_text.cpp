@@ -226,6 +226,21 @@ void TCustomSrcEdit::PlaceCaretAndSelection(const TBufferCoord& Caret, const TBu
   SetBlockEnd(ABlockEnd);
 }
 
+// Whatever changed the text under it (trimming that took the blanks it reached, lines that went,
+// a step recorded in column mode that selected columns beyond line ends), a normal selection
+// ends within its lines once the change is over, so that the next command never deletes or
+// pads what the user cannot see. Run when the outermost paint lock ends, which every command,
+// edit, Undo and Redo holds.
+void TCustomSrcEdit::KeepSelectionInLines() {
+  if (fSelectionMode != smNormal || !SelAvail()) return;
+  const TBufferCoord b = ClampBlockPoint(fBlockBegin), e = ClampBlockPoint(fBlockEnd);
+  if (b == fBlockBegin && e == fBlockEnd) return;
+  InvalidateSelection();
+  fBlockBegin = b;
+  fBlockEnd = e;
+  fStatusChanges |= scSelection;
+}
+
 void TCustomSrcEdit::SetSelectionMode(TSrcSelectionMode Value) {
   if (fSelectionMode == Value) return;
   fSelectionMode = Value;
@@ -416,14 +431,19 @@ void TCustomSrcEdit::FlushTrimmed() {
 // Whether the records from First up (the records of the step under way) leave the text as it was
 // before them: worked out for steps whose records each change a part of one line (no line
 // comes or goes), line by line, by taking the records back in a copy of the part of the line
-// they reach. Anything else counts as a change.
+// they reach; a step whose records break, join or span lines is taken back in a copy of the
+// lines it reaches. Anything else counts as a change.
 bool TCustomSrcEdit::StepChangesNothing(int First) const {
   const int n = fUndoList->ItemCount(), first = First;
   if (first >= n || n - first > 256) return false;
-  bool changes = false;
+  bool changes = false, inserts = false, deletes = false, overLines = false, outside = false;
   std::vector<int> lines;
   for (int i = first; i < n; ++i) {
     const TSrcEditUndoItem& r = *fUndoList->Items(i);
+    if (r.fChangeReason == rcLineBreak) {
+      changes = inserts = overLines = true;
+      continue;
+    }
     if (!ChangesTextOfLine(r.fChangeReason)) {
       // Brackets, caret and selection records and the mark of an indented block change no
       // text.
@@ -432,23 +452,35 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
         continue;
       return false;
     }
+    const bool insert = r.fChangeReason <= rcDropInsert || r.fChangeReason == rcPadding;
+    // The columns a block took from lines too short to reach them are empty pieces.
+    const bool deleted = r.fChangeSelMode == smColumn ? r.fChangeStr.find_first_not_of("\r\n") != AnsiString::npos
+                                                       : !r.fChangeStr.empty();
+    if (insert ? r.fChangeStartPos != r.fChangeEndPos : deleted) {
+      changes = true;
+      (insert ? inserts : deletes) = true;
+    }
+    if (insert && !r.fChangeStr.empty()) changes = deletes = true;
     // Within one line a column block is the same range as a normal one.
-    if (r.fChangeSelMode == smLine || r.fChangeStartPos.Line != r.fChangeEndPos.Line) return false;
-    if (r.fChangeStr.find_first_of("\r\n") != AnsiString::npos) return false;
-    switch (r.fChangeReason) {
-      case rcInsert: case rcPaste: case rcDropInsert: case rcPadding:
-        changes |= r.fChangeStartPos.Char != r.fChangeEndPos.Char || !r.fChangeStr.empty();
-        break;
-      case rcDelete: case rcDeleteBackward: case rcDeleteBeforeCaret: case rcDeleteAfterCaret:
-        changes |= !r.fChangeStr.empty();
-        break;
-      default: break;
+    if (r.fChangeSelMode == smLine || r.fChangeStartPos.Line != r.fChangeEndPos.Line ||
+        r.fChangeStr.find_first_of("\r\n") != AnsiString::npos) {
+      // Whole lines inserted or deleted, column blocks that were deleted, anything in the
+      // normal mode.
+      if ((r.fChangeSelMode == smColumn && insert) || r.fChangeReason == rcDeleteAll) return false;
+      overLines = true;
+      continue;
     }
     const int line = r.fChangeStartPos.Line;
-    if (line < 1 || line > fLines->Count() || std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) < 1) return false;
-    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    if (line < 1 || line > fLines->Count() || std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) < 1)
+      outside = true;
+    else if (std::find(lines.begin(), lines.end(), line) == lines.end())
+      lines.push_back(line);
   }
   if (!changes) return true;
+  if (outside) return false;
+  // Only insertions, or only deletions, of something change the text.
+  if (!(inserts && deletes)) return false;
+  if (overLines) return StepOverLinesChangesNothing(first);
   for (int line : lines) {
     int lo = INT_MAX;
     bool inserts = false, deletes = false;
@@ -485,52 +517,158 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
   return true;
 }
 
-// A small text is kept as it was before a step that may change it, so that any step, whatever
-// its records, is seen to leave it as it was; a larger one, and the records that a command which
-// changes no text makes (trimming the line the caret leaves), are judged by the records alone.
-// The lines are kept joined in one buffer that every step reuses.
-void TCustomSrcEdit::KeepTextBeforeStep(bool Text) {
-  fHasTextBeforeStep = false;
-  fStepFirstItem = fUndoList->ItemCount();
-  if (!Text) return;
-  const int n = fLines->Count();
-  if (n > 4096) return;
-  size_t total = 0;
-  for (int i = 0; i < n && total <= 65536; ++i) total += fLines->Line(i).size() + 1;
-  if (total > 65536) return;
-  fTextBeforeStep.clear();
-  for (int i = 0; i < n; ++i) {
-    if (i) fTextBeforeStep += '\n';
-    fTextBeforeStep += fLines->Line(i);
+// The same for a step whose records (in the normal mode) break, join or span lines: the lines
+// from the first one a record reaches down to the last one it may reach, once the records'
+// line breaks are taken back, are copied and the records taken back in the copy, as Undo
+// takes them back; the step changes nothing when the copy comes out as the lines are. A step
+// reaching over many lines counts as a change.
+bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
+  const int n = fUndoList->ItemCount(), count = fLines->Count();
+  int lo = INT_MAX;
+  int64_t hi = 0;
+  for (int i = First; i < n; ++i) {
+    const TSrcEditUndoItem& r = *fUndoList->Items(i);
+    if (r.fChangeReason == rcPasteBegin || r.fChangeReason == rcPasteEnd || r.fChangeReason == rcCaret ||
+        r.fChangeReason == rcSelection || r.fChangeReason == rcIndent)
+      continue;
+    lo = std::min({lo, r.fChangeStartPos.Line, r.fChangeEndPos.Line});
+    hi = std::max<int64_t>({hi, r.fChangeStartPos.Line, r.fChangeEndPos.Line});
+    if (r.fChangeReason == rcLineBreak) ++hi;
+    for (char c : r.fChangeStr) hi += c == '\n' || c == '\r';
   }
-  fLinesBeforeStep = n;
-  fHasTextBeforeStep = true;
+  if (lo < 1 || lo > hi || hi - lo > 4096) return false;
+  const int last = static_cast<int>(std::min<int64_t>(hi + 1, count));
+  // The copy holds lines lo.. of the text; an empty text is one empty line.
+  size_t bytes = 0;
+  for (int l = lo; l <= last; ++l)
+    if ((bytes += fLines->Line(l - 1).size()) > (1u << 20)) return false;
+  std::vector<std::string> w;
+  w.reserve(static_cast<size_t>(hi - lo) + 2);
+  for (int l = lo; l <= last; ++l) w.emplace_back(fLines->Line(l - 1));
+  if (count == 0 && lo == 1) w.emplace_back();
+  const bool toEnd = last >= count;
+  auto inside = [&](const TBufferCoord& p) {
+    return p.Line >= lo && p.Line - lo < static_cast<int>(w.size()) && p.Char >= 1;
+  };
+  auto lineOf = [&](const TBufferCoord& p) -> std::string& { return w[static_cast<size_t>(p.Line - lo)]; };
+  auto insertAt = [&](const TBufferCoord& p, const AnsiString& text) {
+    if (text.empty()) return;
+    std::string& line = lineOf(p);
+    if (line.size() < static_cast<size_t>(p.Char - 1)) line.resize(static_cast<size_t>(p.Char - 1), ' ');
+    const std::string right = line.substr(static_cast<size_t>(p.Char - 1));
+    line.resize(static_cast<size_t>(p.Char - 1));
+    std::vector<AnsiString> pieces = SplitLines(text);
+    line += pieces[0];
+    const auto at = w.begin() + (p.Line - lo) + 1;
+    w.insert(at, pieces.begin() + 1, pieces.end());
+    w[static_cast<size_t>(p.Line - lo) + pieces.size() - 1] += right;
+  };
+  for (int i = n - 1; i >= First; --i) {
+    const TSrcEditUndoItem& r = *fUndoList->Items(i);
+    const TBufferCoord a = MinPoint(r.fChangeStartPos, r.fChangeEndPos);
+    TBufferCoord b = MaxPoint(r.fChangeStartPos, r.fChangeEndPos);
+    switch (r.fChangeReason) {
+      case rcInsert: case rcPaste: case rcDropInsert: case rcPadding: {
+        if (!inside(a) || !inside(b)) return false;
+        if (r.fChangeSelMode == smLine) {
+          // The whole lines go; the last line of the text is emptied rather than taken.
+          if (toEnd && b.Line == lo + static_cast<int>(w.size()) - 1) {
+            w[static_cast<size_t>(b.Line - lo)].clear();
+            w.erase(w.begin() + (a.Line - lo), w.begin() + (b.Line - lo));
+          } else {
+            w.erase(w.begin() + (a.Line - lo), w.begin() + (b.Line - lo) + 1);
+          }
+          if (r.fChangeStr.empty()) break;
+          if (a.Line - lo >= static_cast<int>(w.size())) return false;
+          insertAt(TBufferCoord{1, a.Line}, r.fChangeStr);
+          break;
+        }
+        // Only ranges within one line come here in the column mode.
+        std::string& first = lineOf(a);
+        if (r.fChangeReason != rcPadding && r.fChangeSelMode == smNormal && first.size() < static_cast<size_t>(a.Char - 1))
+          first.resize(static_cast<size_t>(a.Char - 1), ' ');
+        const size_t from = std::min(static_cast<size_t>(a.Char - 1), first.size());
+        const std::string& lastLine = lineOf(b);
+        const size_t to = std::min(static_cast<size_t>(b.Char - 1), lastLine.size());
+        if (a.Line == b.Line && to < from) return false;
+        std::string joined = first.substr(0, from) + lastLine.substr(to);
+        w.erase(w.begin() + (a.Line - lo) + 1, w.begin() + (b.Line - lo) + 1);
+        lineOf(a) = std::move(joined);
+        insertAt(TBufferCoord{static_cast<int>(from) + 1, a.Line}, r.fChangeStr);
+        break;
+      }
+      case rcDelete: case rcDeleteBackward: case rcDeleteBeforeCaret: case rcDeleteAfterCaret: {
+        const int end = lo + static_cast<int>(w.size());  // the line after the copy
+        if (r.fChangeSelMode == smLine) {
+          // Whole lines come back in front of the line they were taken from; after the last
+          // line, a last piece only when it holds something.
+          if (a.Line == end && toEnd) {
+            std::vector<AnsiString> pieces = SplitLines(r.fChangeStr);
+            if (pieces.back().empty()) pieces.pop_back();
+            w.insert(w.end(), pieces.begin(), pieces.end());
+            break;
+          }
+          if (!inside(a)) return false;
+          insertAt(TBufferCoord{1, a.Line}, r.fChangeStr);
+          break;
+        }
+        if (r.fChangeSelMode == smColumn) {
+          // Each piece goes back into its line at the block's first column, the lines
+          // brought out to it with blanks; a piece beyond the last line adds lines.
+          const int col = std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char);
+          int line = std::min(r.fChangeStartPos.Line, r.fChangeEndPos.Line);
+          if (line < lo || col < 1) return false;
+          for (const AnsiString& piece : SplitLines(r.fChangeStr)) {
+            if (!piece.empty()) {
+              if (line - lo >= static_cast<int>(w.size())) {
+                if (!toEnd) return false;
+                w.resize(static_cast<size_t>(line - lo) + 1);
+              }
+              std::string& l = w[static_cast<size_t>(line - lo)];
+              if (l.size() < static_cast<size_t>(col - 1)) l.resize(static_cast<size_t>(col - 1), ' ');
+              l.insert(static_cast<size_t>(col - 1), piece);
+            }
+            ++line;
+          }
+          break;
+        }
+        if ((r.fChangeReason == rcDeleteBackward || r.fChangeReason == rcDeleteAfterCaret) && toEnd && a.Line == end)
+          w.emplace_back();
+        if (!inside(a)) return false;
+        insertAt(a, r.fChangeStr);
+        break;
+      }
+      case rcLineBreak: {
+        const TBufferCoord s = r.fChangeStartPos;
+        if (!inside(s)) return false;
+        std::string& line = lineOf(s);
+        if (line.size() < static_cast<size_t>(s.Char - 1) && !r.fChangeStr.empty())
+          line.resize(static_cast<size_t>(s.Char - 1), ' ');
+        line += r.fChangeStr;
+        const size_t next = static_cast<size_t>(s.Line - lo) + 1;
+        if (next < w.size()) w.erase(w.begin() + static_cast<std::ptrdiff_t>(next));
+        else if (!toEnd) return false;
+        break;
+      }
+      default: break;  // brackets, caret and selection records, the mark of an indented block
+    }
+  }
+  if (count == 0) return w.size() == 1 && w[0].empty();
+  if (w.size() != static_cast<size_t>(last - lo + 1)) return false;
+  for (int l = lo; l <= last; ++l)
+    if (w[static_cast<size_t>(l - lo)] != fLines->Line(l - 1)) return false;
+  return true;
 }
 
-bool TCustomSrcEdit::TextAsBeforeStep() const {
-  if (!fHasTextBeforeStep) return false;
-  const std::string_view before = fTextBeforeStep;
-  const int n = fLines->Count();
-  // No line at all and one empty line are the same text.
-  if (n != fLinesBeforeStep && !(before.empty() && n + fLinesBeforeStep == 1)) return false;
-  size_t pos = 0;
-  for (int i = 0; i < n; ++i) {
-    if (i && (pos >= before.size() || before[pos++] != '\n')) return false;
-    const std::string_view line = fLines->Line(i);
-    if (before.compare(pos, line.size(), line) != 0) return false;
-    pos += line.size();
-  }
-  return pos == before.size();
-}
-
-// The records a step made that leave the text as it was are no step: they go. (Typing that
-// goes on with the step before keeps that step's records.)
+// The records a step made that leave the text as it was are no step: they go, all the records
+// of the step, those of the keys typed before in the same typing run too (a run that ends on
+// the text it began from is no step).
 void TCustomSrcEdit::DropUnchangedStep(uint32_t Number) {
-  int first = fUndoList->ItemCount();
-  while (first > fStepFirstItem && fUndoList->Items(first - 1)->fChangeNumber == Number) --first;
-  const bool same = first < fUndoList->ItemCount() && (TextAsBeforeStep() || StepChangesNothing(first));
-  fHasTextBeforeStep = false;
-  if (!same) return;
+  const int n = fUndoList->ItemCount();
+  int first = n;
+  while (first > 0 && n - first <= 256 && fUndoList->Items(first - 1)->fChangeNumber == Number) --first;
+  if (first == n || (first > 0 && fUndoList->Items(first - 1)->fChangeNumber == Number)) return;
+  if (!StepChangesNothing(first)) return;
   while (fUndoList->ItemCount() > first) delete fUndoList->PopItem();
   UpdateModifiedStatus();
 }
@@ -986,8 +1124,9 @@ void TCustomSrcEdit::SetSelText(const AnsiString& Value) {
     if (fSelectionMode == smLine && !Value.empty()) {
       // Whole lines went in before the caret line and a last piece in front of its text:
       // recorded as the plain range they fill, so that undo takes out exactly that.
+      // To the end of the text as inserted, whatever trimming took from it again.
       startOfBlock.Char = 1;
-      fUndoList->AddChange(rcInsert, startOfBlock, BlockEnd(), SelText(), smNormal);
+      fUndoList->AddChange(rcInsert, startOfBlock, TextEnd(startOfBlock, Value), SelText(), smNormal);
     } else if (fSelectionMode != smColumn && !Value.empty()) {
       // To the end of the text as inserted: trimming may have taken blanks at its end again,
       // which their own record gives back first.
@@ -1100,14 +1239,17 @@ void TCustomSrcEdit::PasteFromClipboard() {
       AnsiString text = block.substr(1, nul - 1);
       TBufferCoord start = BeginPasteRecords(BracketPushed);
       ReplaceSelection(mode, text, true);
+      // To the end of the text as pasted, whatever trimming took from its end again and
+      // wherever the caret came to stand short of that.
       if (mode == smNormal) {
-        fUndoList->AddChange(rcPaste, start, BlockEnd(), SelText(), smNormal);
+        fUndoList->AddChange(rcPaste, start, TextEnd(start, text), SelText(), smNormal);
       } else if (mode == smLine) {
-        if (fCaretX == 1)
+        const TBufferCoord end = TextEnd(BufferCoord(1, start.Line), text);
+        if (end.Char == 1)  // whole lines
           fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line),
-                               BufferCoord(std::max(fCharsInWindow, 2), BlockEnd().Line - 1), SelText(), smLine);
+                               BufferCoord(std::max(fCharsInWindow, 2), end.Line - 1), SelText(), smLine);
         else
-          fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), BlockEnd(), SelText(), smNormal);
+          fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), end, SelText(), smNormal);
       }
     } else if (cb->HasFormat(CF_TEXT)) {
       PasteText(cb->AsText(), BracketPushed);
@@ -1142,11 +1284,13 @@ void TCustomSrcEdit::PasteText(const AnsiString& Text, bool& BracketPushed) {
   if (Text.empty()) return;
   TBufferCoord start = BeginPasteRecords(BracketPushed);
   ReplaceSelection(fSelectionMode, Text, true);
+  // To the end of the text as pasted: trimming may have taken blanks at its end again, which
+  // their own record gives back first, and the caret may stand short of them. Whole lines and a
+  // last piece go in from the start of the caret line in the line mode.
   if (fSelectionMode == smLine)
-    fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), BlockEnd(), SelText(), smNormal);
+    fUndoList->AddChange(rcPaste, BufferCoord(1, start.Line), TextEnd(BufferCoord(1, start.Line), Text), SelText(),
+                         smNormal);
   else if (fSelectionMode != smColumn)
-    // To the end of the text as pasted, where the caret stands: trimming may have taken blanks
-    // at its end again, which their own record gives back first.
     fUndoList->AddChange(rcPaste, start, TextEnd(start, Text), SelText(), fSelectionMode);
 }
 
@@ -1225,7 +1369,6 @@ void TCustomSrcEdit::EndTypingRun() { fTypingRun = 0; }
 void TCustomSrcEdit::BeginUndoBlock() {
   if (fUndoList->BlockCount() == 0 && fCommandDepth == 0 && !IsRedoRunning()) {
     EndTypingRun();
-    KeepTextBeforeStep();
   }
   fUndoList->BeginBlock();
 }
@@ -1299,13 +1442,6 @@ void TCustomSrcEdit::ShowCaretFrom(int LeftChar, int TopLine) {
 // The steps of an undo or redo may leave the caret beyond a line end; without eoScrollPastEol
 // it goes back to the end of its line.
 void TCustomSrcEdit::KeepCaretInLine() {
-  // A step recorded in column mode selects its columns, beyond line ends too; back in the
-  // normal mode the selection ends within its lines, so that deleting it never pads a line
-  // unrecorded.
-  if (fSelectionMode == smNormal) {
-    fBlockBegin = ClampBlockPoint(fBlockBegin);
-    fBlockEnd = ClampBlockPoint(fBlockEnd);
-  }
   if (fOptions.Contains(eoScrollPastEol) || fLines->Count() == 0 || fCaretY > fLines->Count()) return;
   int end = static_cast<int>(fLines->Line(fCaretY - 1).size()) + 1;
   if (fCaretX <= end) return;

@@ -67,15 +67,31 @@ TEST_F(Typing, LetterCaseIsKeptForLatinAndCyrillicWords) {
   EXPECT_EQ(Text(), W1251("THE The the ТО ЕСТЬ В общем в общем Teh the "));
 }
 
-TEST_F(Typing, UndoTakesTheCorrectionBack) {
-  // Without grouping each change is one step (grouped, typing and correction go together).
-  editor->SetOptions(editor->Options().Without(eoGroupUndo));
-  Type("тоесть ");
-  ASSERT_EQ(Text(), W1251("то есть "));
-  editor->Undo();
-  EXPECT_EQ(Text(), W1251("то есть"));
-  editor->Undo();
-  EXPECT_EQ(Text(), W1251("тоесть"));
+TEST_F(Typing, UndoTakesTheKeyAndTheCorrectionBackInOneStep) {
+  // The key that ended the word and the correction it fired are one step, apart from the
+  // typing before them: Undo gives the word as typed, Redo the correction, in insert and in
+  // overwrite mode.
+  for (bool overwrite : {false, true}) {
+    editor->Lines()->SetText("0123456789ABCDEF");
+    editor->ClearUndo();
+    editor->SetCaretXY(BufferCoord(1, 1));
+    editor->SetInsertMode(!overwrite);
+    Type("я тоесть ");
+    const AnsiString corrected = overwrite ? W1251("я то есть 9ABCDEF") : W1251("я то есть 0123456789ABCDEF");
+    const AnsiString typed = overwrite ? W1251("я тоесть89ABCDEF") : W1251("я тоесть0123456789ABCDEF");
+    ASSERT_EQ(Text(), corrected);
+    editor->Undo();
+    EXPECT_EQ(Text(), typed);
+    editor->Undo();
+    EXPECT_EQ(Text(), "0123456789ABCDEF");
+    EXPECT_FALSE(editor->CanUndo());
+    editor->Redo();
+    EXPECT_EQ(Text(), typed);
+    editor->Redo();
+    EXPECT_EQ(Text(), corrected);
+    EXPECT_FALSE(editor->CanRedo());
+  }
+  editor->SetInsertMode(true);
 }
 
 TEST_F(Typing, ItemsSplitAtTheFirstSeparatorAndAWordWithoutOneIsRemoved) {

@@ -187,6 +187,23 @@ TEST_F(SearchDriver, ReplaceAllKeepsLaterHitsAndTheSelectedScopeInStep) {
   Select(BufferCoord(1, 1), BufferCoord(10, 1));
   EXPECT_EQ(Run("ab", "", {soReplace, soReplaceAll, soSelectedOnly}), 4);
   EXPECT_EQ(All(), "\r\n");
+  // Blanks a replacement leaves at a line's end are trimmed, and the selection goes with them:
+  // it ends within the line, so that deleting it pads the line with nothing.
+  Text("ab   ");
+  EXPECT_EQ(Run("b", "b ", kAll), 1);
+  EXPECT_EQ(All(), "ab\r\n");
+  EXPECT_LE(ed->BlockEnd().Char, 3);
+  ed->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  EXPECT_EQ(All(), "ab\r\n");
+  // So with the caret kept within lines too: Delete after the save changes nothing.
+  ed->SetOptions(ed->Options().Without(eoScrollPastEol));
+  Text("a b\t");
+  EXPECT_EQ(Run("b", "", {soReplace, soReplaceAll}), 1);
+  ed->SetModified(false);
+  ed->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  EXPECT_EQ(All(), "a\r\n");
+  EXPECT_FALSE(ed->Modified());
+  ed->SetOptions(ed->Options().With(eoScrollPastEol));
   // Empty hits replaced by nothing change nothing: the line keeps its trailing blanks, and
   // there is nothing to undo.
   ed->SetSearchEngine(regex.get());
