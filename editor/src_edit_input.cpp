@@ -679,10 +679,10 @@ TBufferCoord TCustomSrcEdit::DropInsertText(const TBufferCoord& D, const AnsiStr
   // redone with the text.
   RecordPaddingTo(D);
   ReplaceSelection(smNormal, Text, false);
-  TBufferCoord after = CaretXY();
-  // What trimming took from the line the text went into follows this record.
-  fUndoList->AddChange(Reason, D, after, AnsiString(), smNormal);
-  return after;
+  // The record reaches the end of the text as dropped; what trimming took from the line it
+  // went into follows this record. The caret stays within what is shown.
+  fUndoList->AddChange(Reason, D, TextEnd(D, Text), AnsiString(), smNormal);
+  return CaretXY();
 }
 
 // Lines dropped on a line go in front of it; dropped past the end of the last line, after it.

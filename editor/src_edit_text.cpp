@@ -613,11 +613,18 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
           break;
         }
         if (r.fChangeSelMode == smColumn) {
-          // Each piece goes back into its line at the block's first column, the lines
-          // brought out to it with blanks; a piece beyond the last line adds lines.
-          const int col = std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char);
+          // Each piece goes back into its line at the block's left display column, as Undo
+          // puts it back, the lines brought out to it with blanks; a piece beyond the last line
+          // adds lines.
+          auto copyLine = [&](int l) {
+            return l >= lo && l - lo < static_cast<int>(w.size()) ? std::string_view(w[static_cast<size_t>(l - lo)])
+                                                                   : std::string_view();
+          };
+          int column, right;
+          ColumnBlockColumns(copyLine(r.fChangeStartPos.Line), r.fChangeStartPos.Char, copyLine(r.fChangeEndPos.Line),
+                             r.fChangeEndPos.Char, fTabWidth, column, right);
           int line = std::min(r.fChangeStartPos.Line, r.fChangeEndPos.Line);
-          if (line < lo || col < 1) return false;
+          if (line < lo || column < 1) return false;
           for (const AnsiString& piece : SplitLines(r.fChangeStr)) {
             if (!piece.empty()) {
               if (line - lo >= static_cast<int>(w.size())) {
@@ -625,8 +632,9 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
                 w.resize(static_cast<size_t>(line - lo) + 1);
               }
               std::string& l = w[static_cast<size_t>(line - lo)];
-              if (l.size() < static_cast<size_t>(col - 1)) l.resize(static_cast<size_t>(col - 1), ' ');
-              l.insert(static_cast<size_t>(col - 1), piece);
+              const size_t at = static_cast<size_t>(ColumnBlockSpan(l, column, column, fTabWidth).First - 1);
+              if (l.size() < at) l.resize(at, ' ');
+              l.insert(at, piece);
             }
             ++line;
           }

@@ -40,13 +40,6 @@ bool Verbose() {
   return v;
 }
 
-// Drags of line and column blocks, which the editor does not yet move as it shows them, are
-// left out unless asked for.
-bool BlockDrags() {
-  static const bool v = std::getenv("UNDO_STEPS_BLOCK_DRAGS") != nullptr;
-  return v;
-}
-
 void Check(bool Condition, const char* What) {
   if (Condition) return;
   std::fprintf(stderr, "undo_steps: %s\n", What);
@@ -354,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 24: {
           // The selection dragged elsewhere with the mouse (copied with Ctrl held): pressed at
           // its first character, dropped at a point of the text.
-          if (!mouse || !e->SelAvail() || (e->SelectionMode() != smNormal && !BlockDrags()) || before.size() > 20000) {
+          if (!mouse || !e->SelAvail() || before.size() > 20000) {
             command = false;
             break;
           }
