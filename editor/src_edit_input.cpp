@@ -16,6 +16,20 @@
 
 namespace {
 
+// Lets the caret stand past a line's end while a drop goes in there, whatever the options; the
+// option comes back as it was once the drop is over, also when it fails.
+struct PastEolForDrop {
+  TSrcEditorOptions& Options;
+  bool Forced = false;
+  void Force() {
+    Forced = !Options.Contains(eoScrollPastEol);
+    if (Forced) Options.Include(eoScrollPastEol);
+  }
+  ~PastEolForDrop() {
+    if (Forced) Options.Exclude(eoScrollPastEol);
+  }
+};
+
 // Texts of the scroll hint.
 constexpr const char* kScrollHintTopToBottom = "%d - %d";
 constexpr const char* kScrollHintTopLine = "Top Line: %d";
@@ -626,40 +640,33 @@ void TCustomSrcEdit::DragDrop(TObject* Source, int X, int Y) {
   }
   if (!drop) return;  // inside the dragged selection
 
-  bool forcedPastEol = false;
-  try {
-    TBufferCoord after;
-    {
-      UndoBlockScope block(this);
-      AnsiString text = source->SelText();
-      if (move) {
-        if (same) {
-          TBufferCoord b = BlockBegin(), e = BlockEnd();
-          DropRemoveRange(b, e, text);
-          if (dropAfter) {
-            // The text after the removed block moved to its start.
-            if (d.Line == e.Line) d.Char -= e.Char - b.Char;
-            d.Line -= e.Line - b.Line;
-          }
-        } else {
-          source->SetSelText(AnsiString());
+  PastEolForDrop pastEol{fOptions};
+  TBufferCoord after;
+  {
+    UndoBlockScope block(this);
+    AnsiString text = source->SelText();
+    if (move) {
+      if (same) {
+        TBufferCoord b = BlockBegin(), e = BlockEnd();
+        DropRemoveRange(b, e, text);
+        if (dropAfter) {
+          // The text after the removed block moved to its start.
+          if (d.Line == e.Line) d.Char -= e.Char - b.Char;
+          d.Line -= e.Line - b.Line;
         }
+      } else {
+        source->SetSelText(AnsiString());
       }
-      forcedPastEol = !fOptions.Contains(eoScrollPastEol);
-      if (forcedPastEol) fOptions.Include(eoScrollPastEol);
-      after = DropInsertText(d, text, same ? rcDropInsert : rcInsert);
     }
-    // The dropped text ends selected with the caret at the drop point: anchored at its end,
-    // the selecting move to the drop point keeps it selected. The move comes after the drop's
-    // undo block, so the group break it leaves is not part of the drop's records: undo and
-    // redo keep it on top of them, and the next change of the same kind stays a step apart.
-    SetBlockBegin(after);
-    CommandProcessor(ecSelGotoXY, 0, &d);
-  } catch (...) {
-    if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
-    throw;
+    pastEol.Force();
+    after = DropInsertText(d, text, same ? rcDropInsert : rcInsert);
   }
-  if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
+  // The dropped text ends selected with the caret at the drop point: anchored at its end,
+  // the selecting move to the drop point keeps it selected. The move comes after the drop's
+  // undo block, so the group break it leaves is not part of the drop's records: undo and
+  // redo keep it on top of them, and the next change of the same kind stays a step apart.
+  SetBlockBegin(after);
+  CommandProcessor(ecSelGotoXY, 0, &d);
 }
 
 void TCustomSrcEdit::DropRemoveRange(const TBufferCoord& B, const TBufferCoord& E, const AnsiString& Text) {
@@ -754,33 +761,26 @@ void TCustomSrcEdit::DropColumns(TBufferCoord D, bool Move) {
   // At the block's left or right edge a move leaves the text as it is; inside it nothing drops.
   if (onRows && (Move ? x >= left && x <= right : x > left && x < right)) return;
   const AnsiString text = SelText();
-  bool forcedPastEol = false;
+  PastEolForDrop pastEol{fOptions};
   TBufferCoord after;
-  try {
-    {
-      UndoBlockScope block(this);
-      if (Move) {
-        if (onRows && x > right) {
-          const TColumnSpan span = ColumnSelectionChars(D.Line);
-          const int len = static_cast<int>(lineAt(D.Line).size());
-          if (span.First <= len) D.Char -= std::min(span.Last, len + 1) - span.First;
-        }
-        SetSelText(AnsiString());
+  {
+    UndoBlockScope block(this);
+    if (Move) {
+      if (onRows && x > right) {
+        const TColumnSpan span = ColumnSelectionChars(D.Line);
+        const int len = static_cast<int>(lineAt(D.Line).size());
+        if (span.First <= len) D.Char -= std::min(span.Last, len + 1) - span.First;
       }
-      forcedPastEol = !fOptions.Contains(eoScrollPastEol);
-      if (forcedPastEol) fOptions.Include(eoScrollPastEol);
-      InternalSetCaretXY(D);
-      SetBlockBegin(D);
-      SetSelText(text);
-      after = CaretXY();
+      SetSelText(AnsiString());
     }
-    // The dropped block ends selected, the caret at the drop point.
-    SetBlockBegin(after);
-    CommandProcessor(ecSelGotoXY, 0, &D);
-  } catch (...) {
-    if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
-    throw;
+    pastEol.Force();
+    InternalSetCaretXY(D);
+    SetBlockBegin(D);
+    SetSelText(text);
+    after = CaretXY();
   }
-  if (forcedPastEol) fOptions.Exclude(eoScrollPastEol);
+  // The dropped block ends selected, the caret at the drop point.
+  SetBlockBegin(after);
+  CommandProcessor(ecSelGotoXY, 0, &D);
 }
 
