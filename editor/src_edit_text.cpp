@@ -32,6 +32,121 @@ bool ChangesTextOfLine(TSrcChangeReason r) {
          r == rcDeleteBackward || r == rcDeleteBeforeCaret || r == rcDeleteAfterCaret;
 }
 
+// A copy of a run of the text's lines that a step's records are taken back in. Lines no record
+// reaches stay references to the text's own lines, a run of them one piece, so that the copy
+// costs what the records reach however far apart they lie. The pieces are split at a gap that
+// moves to where the records work: records taken back in the order of their positions move it
+// little.
+class TLinesCopy {
+public:
+  TLinesCopy(const TSrcEditStringList& Lines, int First, int Count) : fLines(Lines) {
+    if (Count > 0) fTail.push_back(Piece{First, Count, {}});
+    fSize = static_cast<size_t>(std::max(0, Count));
+  }
+  size_t Size() const { return fSize; }
+  // Line I of the copy (I < Size()), copied out of the text when first asked for; valid until
+  // the next call.
+  std::string& Line(size_t I) {
+    MoveGap(I);
+    Piece& p = fTail.back();
+    if (p.Orig >= 0) {
+      std::string text(fLines.Line(p.Orig));
+      if (p.Count > 1) {
+        ++p.Orig;
+        --p.Count;
+        fTail.push_back(Piece{-1, 1, std::move(text)});
+      } else {
+        p.Orig = -1;
+        p.Text = std::move(text);
+      }
+    }
+    return fTail.back().Text;
+  }
+  // Text as a new line in front of line I (I <= Size()).
+  void Insert(size_t I, std::string Text) {
+    MoveGap(I);
+    fHead.push_back(Piece{-1, 1, std::move(Text)});
+    ++fHeadLines;
+    ++fSize;
+  }
+  // Removes N lines from line I on.
+  void Erase(size_t I, size_t N) {
+    MoveGap(I);
+    while (N > 0 && !fTail.empty()) {
+      Piece& p = fTail.back();
+      const size_t take = std::min(N, static_cast<size_t>(p.Count));
+      if (take == static_cast<size_t>(p.Count)) {
+        fTail.pop_back();
+      } else {
+        p.Orig += static_cast<int>(take);
+        p.Count -= static_cast<int>(take);
+      }
+      N -= take;
+      fSize -= take;
+    }
+  }
+  // Whether the copy reads as the text's lines from First on.
+  bool SameAs(int First) const {
+    int at = First;
+    auto same = [&](const Piece& p) {
+      if (p.Orig < 0) return fLines.Line(at++) == p.Text;
+      // A run still where it was taken from is the same without a look.
+      if (p.Orig == at) {
+        at += p.Count;
+        return true;
+      }
+      for (int k = 0; k < p.Count; ++k)
+        if (fLines.Line(p.Orig + k) != fLines.Line(at++)) return false;
+      return true;
+    };
+    for (const Piece& p : fHead)
+      if (!same(p)) return false;
+    for (auto it = fTail.rbegin(); it != fTail.rend(); ++it)
+      if (!same(*it)) return false;
+    return true;
+  }
+
+private:
+  // Count lines of the text from Orig on; or, with Orig negative, one line of its own.
+  struct Piece {
+    int Orig;
+    int Count;
+    std::string Text;
+  };
+  // The gap goes in front of line I: the lines before it in fHead, in order, the rest in fTail,
+  // the next line last. Only runs of the text's lines are ever split.
+  void MoveGap(size_t I) {
+    while (fHeadLines > I) {
+      Piece p = std::move(fHead.back());
+      fHead.pop_back();
+      fHeadLines -= static_cast<size_t>(p.Count);
+      if (fHeadLines < I) {
+        const int keep = static_cast<int>(I - fHeadLines);
+        fHead.push_back(Piece{p.Orig, keep, {}});
+        fHeadLines = I;
+        p.Orig += keep;
+        p.Count -= keep;
+      }
+      fTail.push_back(std::move(p));
+    }
+    while (fHeadLines < I && !fTail.empty()) {
+      Piece p = std::move(fTail.back());
+      fTail.pop_back();
+      if (fHeadLines + static_cast<size_t>(p.Count) > I) {
+        const int take = static_cast<int>(I - fHeadLines);
+        fTail.push_back(Piece{p.Orig + take, p.Count - take, {}});
+        p.Count = take;
+      }
+      fHeadLines += static_cast<size_t>(p.Count);
+      fHead.push_back(std::move(p));
+    }
+  }
+
+  const TSrcEditStringList& fLines;
+  std::vector<Piece> fHead, fTail;
+  size_t fHeadLines = 0, fSize = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------- conversions
@@ -432,12 +547,15 @@ void TCustomSrcEdit::FlushTrimmed() {
 // before them: worked out for steps whose records each change a part of one line (no line
 // comes or goes), line by line, by taking the records back in a copy of the part of the line
 // they reach; a step whose records break, join or span lines is taken back in a copy of the
-// lines it reaches. Anything else counts as a change.
+// lines it reaches. The work follows the step's records and the text they reach, so however
+// large a step is, the answer is exact; only records of a kind no replay here knows count as a
+// change.
 bool TCustomSrcEdit::StepChangesNothing(int First) const {
   const int n = fUndoList->ItemCount(), first = First;
-  if (first >= n || n - first > 256) return false;
+  if (first >= n) return false;
   bool changes = false, inserts = false, deletes = false, overLines = false, outside = false;
-  std::vector<int> lines;
+  // The records that change a part of one line: the line and the record, in that order.
+  std::vector<std::pair<int, int>> byLine;
   for (int i = first; i < n; ++i) {
     const TSrcEditUndoItem& r = *fUndoList->Items(i);
     if (r.fChangeReason == rcLineBreak) {
@@ -473,37 +591,61 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
     const int line = r.fChangeStartPos.Line;
     if (line < 1 || line > fLines->Count() || std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) < 1)
       outside = true;
-    else if (std::find(lines.begin(), lines.end(), line) == lines.end())
-      lines.push_back(line);
+    else
+      byLine.emplace_back(line, i);
   }
   if (!changes) return true;
   if (outside) return false;
   // Only insertions, or only deletions, of something change the text.
   if (!(inserts && deletes)) return false;
   if (overLines) return StepOverLinesChangesNothing(first);
-  for (int line : lines) {
-    int lo = INT_MAX;
+  // A command makes its records line after line: then they are grouped as they stand.
+  if (!std::is_sorted(byLine.begin(), byLine.end(), [](const auto& x, const auto& y) { return x.first < y.first; }))
+    std::stable_sort(byLine.begin(), byLine.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (size_t g = 0, next = 0; g < byLine.size(); g = next) {
+    const int line = byLine[g].first;
+    int lo = INT_MAX, hi = 0;
+    // How far the records may have moved the text at their positions.
+    size_t moved = 0;
     bool inserts = false, deletes = false;
-    for (int i = first; i < n; ++i) {
-      const TSrcEditUndoItem& r = *fUndoList->Items(i);
-      if (r.fChangeStartPos.Line != line || !ChangesTextOfLine(r.fChangeReason)) continue;
+    for (next = g; next < byLine.size() && byLine[next].first == line; ++next) {
+      const TSrcEditUndoItem& r = *fUndoList->Items(byLine[next].second);
       lo = std::min({lo, r.fChangeStartPos.Char, r.fChangeEndPos.Char});
+      hi = std::max({hi, r.fChangeStartPos.Char, r.fChangeEndPos.Char});
+      moved += static_cast<size_t>(std::abs(r.fChangeEndPos.Char - r.fChangeStartPos.Char)) + r.fChangeStr.size();
       (r.fChangeReason <= rcDropInsert || r.fChangeReason == rcPadding ? inserts : deletes) = true;
     }
     // Only insertions, or only deletions, of something change the line.
     if (!(inserts && deletes)) return false;
+    // The window from the first column a record reaches holds every column any record reaches
+    // at its time, whatever the records after it took or added; what lies beyond it is the
+    // line's unchanged end, at the same place only when the window comes back as long.
     const std::string_view now = fLines->Line(line - 1);
     const size_t base = std::min(static_cast<size_t>(lo - 1), now.size());
-    if (now.size() - base > 4096) return false;
-    const std::string shown(now.substr(base));
-    // The columns before the window stay; a column beyond the line's end reads as a blank.
-    std::string w = shown;
-    for (int i = n - 1; i >= first; --i) {
-      const TSrcEditUndoItem& r = *fUndoList->Items(i);
-      if (r.fChangeStartPos.Line != line || !ChangesTextOfLine(r.fChangeReason)) continue;
-      const size_t a = static_cast<size_t>(std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) - 1) - base;
-      const size_t b = static_cast<size_t>(std::max(r.fChangeStartPos.Char, r.fChangeEndPos.Char) - 1) - base;
-      if (b > w.size() + 4096) return false;
+    const std::string_view window = now.substr(base, static_cast<size_t>(hi - 1) - base + moved);
+    // The records taken back on the window's length alone first: a line that comes out longer
+    // or shorter changed, and is not copied. The columns before the window stay; a column
+    // beyond the line's end reads as a blank.
+    auto bounds = [&](const TSrcEditUndoItem& r, size_t& a, size_t& b) {
+      a = static_cast<size_t>(std::min(r.fChangeStartPos.Char, r.fChangeEndPos.Char) - 1) - base;
+      b = static_cast<size_t>(std::max(r.fChangeStartPos.Char, r.fChangeEndPos.Char) - 1) - base;
+    };
+    size_t length = window.size();
+    for (size_t k = next; k-- > g;) {
+      const TSrcEditUndoItem& r = *fUndoList->Items(byLine[k].second);
+      size_t a, b;
+      bounds(r, a, b);
+      if (r.fChangeReason <= rcDropInsert || r.fChangeReason == rcPadding)
+        length = std::max(length, b) - (b - a) + r.fChangeStr.size();
+      else if (!r.fChangeStr.empty())
+        length = std::max(length, a) + r.fChangeStr.size();
+    }
+    if (length != window.size()) return false;
+    std::string w(window);
+    for (size_t k = next; k-- > g;) {
+      const TSrcEditUndoItem& r = *fUndoList->Items(byLine[k].second);
+      size_t a, b;
+      bounds(r, a, b);
       if (r.fChangeReason <= rcDropInsert || r.fChangeReason == rcPadding) {
         if (w.size() < b) w.resize(b, ' ');
         w.replace(a, b - a, r.fChangeStr);
@@ -512,16 +654,15 @@ bool TCustomSrcEdit::StepChangesNothing(int First) const {
         w.insert(a, r.fChangeStr);
       }
     }
-    if (w != shown) return false;
+    if (w != window) return false;
   }
   return true;
 }
 
 // The same for a step whose records (in the normal mode) break, join or span lines: the lines
 // from the first one a record reaches down to the last one it may reach, once the records'
-// line breaks are taken back, are copied and the records taken back in the copy, as Undo
-// takes them back; the step changes nothing when the copy comes out as the lines are. A step
-// reaching over many lines counts as a change.
+// line breaks are taken back, are taken back in a copy, as Undo takes them back; the step
+// changes nothing when the copy comes out as the lines are.
 bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
   const int n = fUndoList->ItemCount(), count = fLines->Count();
   int lo = INT_MAX;
@@ -536,32 +677,30 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
     if (r.fChangeReason == rcLineBreak) ++hi;
     for (char c : r.fChangeStr) hi += c == '\n' || c == '\r';
   }
-  if (lo < 1 || lo > hi || hi - lo > 4096) return false;
+  if (lo < 1 || lo > hi) return false;
   const int last = static_cast<int>(std::min<int64_t>(hi + 1, count));
   // The copy holds lines lo.. of the text; an empty text is one empty line.
-  size_t bytes = 0;
-  for (int l = lo; l <= last; ++l)
-    if ((bytes += fLines->Line(l - 1).size()) > (1u << 20)) return false;
-  std::vector<std::string> w;
-  w.reserve(static_cast<size_t>(hi - lo) + 2);
-  for (int l = lo; l <= last; ++l) w.emplace_back(fLines->Line(l - 1));
-  if (count == 0 && lo == 1) w.emplace_back();
+  TLinesCopy w(*fLines, lo - 1, last - lo + 1);
+  if (count == 0 && lo == 1) w.Insert(0, std::string());
   const bool toEnd = last >= count;
   auto inside = [&](const TBufferCoord& p) {
-    return p.Line >= lo && p.Line - lo < static_cast<int>(w.size()) && p.Char >= 1;
+    return p.Line >= lo && static_cast<size_t>(p.Line - lo) < w.Size() && p.Char >= 1;
   };
-  auto lineOf = [&](const TBufferCoord& p) -> std::string& { return w[static_cast<size_t>(p.Line - lo)]; };
+  auto index = [&](const TBufferCoord& p) { return static_cast<size_t>(p.Line - lo); };
   auto insertAt = [&](const TBufferCoord& p, const AnsiString& text) {
     if (text.empty()) return;
-    std::string& line = lineOf(p);
-    if (line.size() < static_cast<size_t>(p.Char - 1)) line.resize(static_cast<size_t>(p.Char - 1), ' ');
-    const std::string right = line.substr(static_cast<size_t>(p.Char - 1));
-    line.resize(static_cast<size_t>(p.Char - 1));
     std::vector<AnsiString> pieces = SplitLines(text);
+    std::string& line = w.Line(index(p));
+    if (line.size() < static_cast<size_t>(p.Char - 1)) line.resize(static_cast<size_t>(p.Char - 1), ' ');
+    std::string right = line.substr(static_cast<size_t>(p.Char - 1));
+    line.resize(static_cast<size_t>(p.Char - 1));
     line += pieces[0];
-    const auto at = w.begin() + (p.Line - lo) + 1;
-    w.insert(at, pieces.begin() + 1, pieces.end());
-    w[static_cast<size_t>(p.Line - lo) + pieces.size() - 1] += right;
+    if (pieces.size() == 1) {
+      line += right;
+      return;
+    }
+    pieces.back() += right;
+    for (size_t k = 1; k < pieces.size(); ++k) w.Insert(index(p) + k, std::move(pieces[k]));
   };
   for (int i = n - 1; i >= First; --i) {
     const TSrcEditUndoItem& r = *fUndoList->Items(i);
@@ -572,40 +711,41 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
         if (!inside(a) || !inside(b)) return false;
         if (r.fChangeSelMode == smLine) {
           // The whole lines go; the last line of the text is emptied rather than taken.
-          if (toEnd && b.Line == lo + static_cast<int>(w.size()) - 1) {
-            w[static_cast<size_t>(b.Line - lo)].clear();
-            w.erase(w.begin() + (a.Line - lo), w.begin() + (b.Line - lo));
+          if (toEnd && index(b) == w.Size() - 1) {
+            w.Line(index(b)).clear();
+            w.Erase(index(a), static_cast<size_t>(b.Line - a.Line));
           } else {
-            w.erase(w.begin() + (a.Line - lo), w.begin() + (b.Line - lo) + 1);
+            w.Erase(index(a), static_cast<size_t>(b.Line - a.Line) + 1);
           }
           if (r.fChangeStr.empty()) break;
-          if (a.Line - lo >= static_cast<int>(w.size())) return false;
+          if (index(a) >= w.Size()) return false;
           insertAt(TBufferCoord{1, a.Line}, r.fChangeStr);
           break;
         }
         // Only ranges within one line come here in the column mode.
-        std::string& first = lineOf(a);
-        if (r.fChangeReason != rcPadding && r.fChangeSelMode == smNormal && first.size() < static_cast<size_t>(a.Char - 1))
-          first.resize(static_cast<size_t>(a.Char - 1), ' ');
-        const size_t from = std::min(static_cast<size_t>(a.Char - 1), first.size());
-        const std::string& lastLine = lineOf(b);
+        std::string& firstLine = w.Line(index(a));
+        if (r.fChangeReason != rcPadding && r.fChangeSelMode == smNormal && firstLine.size() < static_cast<size_t>(a.Char - 1))
+          firstLine.resize(static_cast<size_t>(a.Char - 1), ' ');
+        const size_t from = std::min(static_cast<size_t>(a.Char - 1), firstLine.size());
+        std::string joined = firstLine.substr(0, from);
+        const std::string& lastLine = w.Line(index(b));
         const size_t to = std::min(static_cast<size_t>(b.Char - 1), lastLine.size());
         if (a.Line == b.Line && to < from) return false;
-        std::string joined = first.substr(0, from) + lastLine.substr(to);
-        w.erase(w.begin() + (a.Line - lo) + 1, w.begin() + (b.Line - lo) + 1);
-        lineOf(a) = std::move(joined);
+        joined += lastLine.substr(to);
+        w.Erase(index(a) + 1, static_cast<size_t>(b.Line - a.Line));
+        w.Line(index(a)) = std::move(joined);
         insertAt(TBufferCoord{static_cast<int>(from) + 1, a.Line}, r.fChangeStr);
         break;
       }
       case rcDelete: case rcDeleteBackward: case rcDeleteBeforeCaret: case rcDeleteAfterCaret: {
-        const int end = lo + static_cast<int>(w.size());  // the line after the copy
+        const int end = lo + static_cast<int>(w.Size());  // the line after the copy
         if (r.fChangeSelMode == smLine) {
           // Whole lines come back in front of the line they were taken from; after the last
           // line, a last piece only when it holds something.
           if (a.Line == end && toEnd) {
             std::vector<AnsiString> pieces = SplitLines(r.fChangeStr);
             if (pieces.back().empty()) pieces.pop_back();
-            w.insert(w.end(), pieces.begin(), pieces.end());
+            for (AnsiString& piece : pieces) w.Insert(w.Size(), std::move(piece));
             break;
           }
           if (!inside(a)) return false;
@@ -617,21 +757,20 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
           // puts it back, the lines brought out to it with blanks; a piece beyond the last line
           // adds lines.
           auto copyLine = [&](int l) {
-            return l >= lo && l - lo < static_cast<int>(w.size()) ? std::string_view(w[static_cast<size_t>(l - lo)])
-                                                                   : std::string_view();
+            return l >= lo && static_cast<size_t>(l - lo) < w.Size() ? w.Line(static_cast<size_t>(l - lo)) : std::string();
           };
+          const std::string startLine = copyLine(r.fChangeStartPos.Line), endLine = copyLine(r.fChangeEndPos.Line);
           int column, right;
-          ColumnBlockColumns(copyLine(r.fChangeStartPos.Line), r.fChangeStartPos.Char, copyLine(r.fChangeEndPos.Line),
-                             r.fChangeEndPos.Char, fTabWidth, column, right);
+          ColumnBlockColumns(startLine, r.fChangeStartPos.Char, endLine, r.fChangeEndPos.Char, fTabWidth, column, right);
           int line = std::min(r.fChangeStartPos.Line, r.fChangeEndPos.Line);
           if (line < lo || column < 1) return false;
           for (const AnsiString& piece : SplitLines(r.fChangeStr)) {
             if (!piece.empty()) {
-              if (line - lo >= static_cast<int>(w.size())) {
+              if (static_cast<size_t>(line - lo) >= w.Size()) {
                 if (!toEnd) return false;
-                w.resize(static_cast<size_t>(line - lo) + 1);
+                while (w.Size() <= static_cast<size_t>(line - lo)) w.Insert(w.Size(), std::string());
               }
-              std::string& l = w[static_cast<size_t>(line - lo)];
+              std::string& l = w.Line(static_cast<size_t>(line - lo));
               const size_t at = static_cast<size_t>(ColumnBlockSpan(l, column, column, fTabWidth).First - 1);
               if (l.size() < at) l.resize(at, ' ');
               l.insert(at, piece);
@@ -641,7 +780,7 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
           break;
         }
         if ((r.fChangeReason == rcDeleteBackward || r.fChangeReason == rcDeleteAfterCaret) && toEnd && a.Line == end)
-          w.emplace_back();
+          w.Insert(w.Size(), std::string());
         if (!inside(a)) return false;
         insertAt(a, r.fChangeStr);
         break;
@@ -649,23 +788,21 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
       case rcLineBreak: {
         const TBufferCoord s = r.fChangeStartPos;
         if (!inside(s)) return false;
-        std::string& line = lineOf(s);
+        std::string& line = w.Line(index(s));
         if (line.size() < static_cast<size_t>(s.Char - 1) && !r.fChangeStr.empty())
           line.resize(static_cast<size_t>(s.Char - 1), ' ');
         line += r.fChangeStr;
-        const size_t next = static_cast<size_t>(s.Line - lo) + 1;
-        if (next < w.size()) w.erase(w.begin() + static_cast<std::ptrdiff_t>(next));
+        const size_t next = index(s) + 1;
+        if (next < w.Size()) w.Erase(next, 1);
         else if (!toEnd) return false;
         break;
       }
       default: break;  // brackets, caret and selection records, the mark of an indented block
     }
   }
-  if (count == 0) return w.size() == 1 && w[0].empty();
-  if (w.size() != static_cast<size_t>(last - lo + 1)) return false;
-  for (int l = lo; l <= last; ++l)
-    if (w[static_cast<size_t>(l - lo)] != fLines->Line(l - 1)) return false;
-  return true;
+  if (count == 0) return w.Size() == 1 && w.Line(0).empty();
+  if (w.Size() != static_cast<size_t>(last - lo + 1)) return false;
+  return w.SameAs(lo - 1);
 }
 
 // The records a step made that leave the text as it was are no step: they go, all the records
@@ -674,9 +811,8 @@ bool TCustomSrcEdit::StepOverLinesChangesNothing(int First) const {
 void TCustomSrcEdit::DropUnchangedStep(uint32_t Number) {
   const int n = fUndoList->ItemCount();
   int first = n;
-  while (first > 0 && n - first <= 256 && fUndoList->Items(first - 1)->fChangeNumber == Number) --first;
-  if (first == n || (first > 0 && fUndoList->Items(first - 1)->fChangeNumber == Number)) return;
-  if (!StepChangesNothing(first)) return;
+  while (first > 0 && fUndoList->Items(first - 1)->fChangeNumber == Number) --first;
+  if (first == n || !StepChangesNothing(first)) return;
   while (fUndoList->ItemCount() > first) delete fUndoList->PopItem();
   UpdateModifiedStatus();
 }

@@ -819,6 +819,29 @@ TEST(SrcEditCommands, BlockPastedOverWholeLinesStartsTheNextLine) {
   EXPECT_EQ(e->Text(), "one\r\nonfour");
 }
 
+// A block pasted over itself changes nothing however large it is: a column block over many
+// lines, a normal block over more lines than any window shows. No Undo is offered, the document
+// stays unmodified, and the step before stays the one Undo takes back.
+TEST(SrcEditCommands, BlockPastedOverItselfIsNoStepHoweverLarge) {
+  AnsiString text;
+  for (int i = 0; i < 6000; ++i) text += (i ? "\r\n" : "") + AnsiString(i % 7 ? "abc def" : "a\tb");
+  for (TSrcSelectionMode mode : {smColumn, smNormal}) {
+    auto e = MakeEdit(text, Opts({eoScrollPastEol, eoTrimTrailingSpaces}), 4);
+    Type(e.get(), "x");
+    e->SetModified(false);
+    Cmd(e.get(), mode == smColumn ? ecColumnSelect : ecNormalSelect);
+    const int last = mode == smColumn ? 400 : 6000;
+    e->PlaceCaretAndSelection(BufferCoord(6, last), BufferCoord(1, 1), BufferCoord(6, last));
+    Cmd(e.get(), ecCopy);
+    Cmd(e.get(), ecPaste);
+    EXPECT_TRUE(e->Text() == "x" + text) << mode;
+    EXPECT_FALSE(e->Modified()) << mode;
+    e->Undo();
+    EXPECT_TRUE(e->Text() == text) << mode;
+    EXPECT_FALSE(e->CanUndo()) << mode;
+  }
+}
+
 TEST(SrcEditLineBreak, TrimmedTabComesBackOnUndoAndGoesAgainOnRedo) {
   auto e = MakeEdit("a\tb", TSrcEditorOptions::FromBits(SRCEDIT_DEFAULT_OPTIONS), 4);
   e->SetCaretXY(BufferCoord(3, 1));
