@@ -187,8 +187,10 @@ public:
   // The length of S without its trailing blanks and tabs.
   static size_t TrimmedLength(std::string_view S);
   // Column: where a column text goes in, a display column (0: the caret's, or where the
-  // replaced column block began).
-  void ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo, int Column = 0);
+  // replaced column block began). Returns where the text went in, which a record of it starts
+  // from: the caret once the selection is gone, kept within its line unless the caret may stand
+  // past a line's end.
+  TBufferCoord ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo, int Column = 0);
   void ReplaceSelection(const AnsiString& Value) { ReplaceSelection(fSelectionMode, Value, true); }
   void InsertBlock(const TBufferCoord& ABlockBegin, const TBufferCoord& ABlockEnd, const AnsiString& Value,
                    bool AddToUndo = true);
@@ -552,8 +554,8 @@ private:
   // inside one undo block closed, with the bracket, also when Insert fails.
   void Paste(const std::function<void(bool& BracketPushed)>& Insert);
   // Opens a paste's undo bracket (setting BracketPushed) and records the deletion of the
-  // selection the paste replaces; gives the point where the pasted text starts.
-  TBufferCoord BeginPasteRecords(bool& BracketPushed);
+  // selection the paste replaces.
+  void BeginPasteRecords(bool& BracketPushed);
   // Plain text pasted over the selection, or at the caret, in the current selection mode.
   void PasteText(const AnsiString& Text, bool& BracketPushed);
   // A middle click on a desktop with a primary selection: the caret goes to the point and the

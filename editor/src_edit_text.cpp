@@ -1178,10 +1178,12 @@ void TCustomSrcEdit::CheckJoinFits(int64_t Line, std::string_view Left, int64_t 
     TSrcEditStringList::LineTooLong(std::max<int64_t>(Line, 1));
 }
 
-void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo, int Column) {
+TBufferCoord TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& Value, bool AddToUndo,
+                                              int Column) {
   CheckReplacementFits(Mode, Value);
   PaintLockScope lock(this);
   fLines->BeginUpdate();
+  TBufferCoord at;
   try {
     if (SelAvail()) {
       TBufferCoord b = BlockBegin();
@@ -1200,6 +1202,7 @@ void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& 
       DeleteSelectionText(Value.empty());
       InternalSetCaretXY(b);
     }
+    at = CaretXY();
     if (!Value.empty()) {
       int startLine = fCaretY;
       int startX = fCaretX;
@@ -1230,6 +1233,7 @@ void TCustomSrcEdit::ReplaceSelection(TSrcSelectionMode Mode, const AnsiString& 
   fLines->EndUpdate();
   // The block always ends collapsed on the caret, with a window or without one.
   fBlockBegin = fBlockEnd = CaretXY();
+  return at;
 }
 
 void TCustomSrcEdit::SetSelText(const AnsiString& Value) {
@@ -1259,12 +1263,11 @@ void TCustomSrcEdit::SetSelText(const AnsiString& Value) {
   FlushTrimmed();
   BeginUndoBlock();
   try {
-    TBufferCoord startOfBlock = BlockBegin();
     if (SelAvail()) fUndoList->AddChange(rcDelete, fBlockBegin, fBlockEnd, UndoText(), fSelectionMode);
     TBufferCoord b = BlockBegin(), e = BlockEnd();
     fBlockBegin = b;
     fBlockEnd = e;
-    ReplaceSelection(fSelectionMode, Value, true);
+    TBufferCoord startOfBlock = ReplaceSelection(fSelectionMode, Value, true);
     if (fSelectionMode == smLine && !Value.empty()) {
       // Whole lines went in before the caret line and a last piece in front of its text:
       // recorded as the plain range they fill, so that undo takes out exactly that.
@@ -1381,8 +1384,8 @@ void TCustomSrcEdit::PasteFromClipboard() {
     if (blockValid) {
       auto mode = static_cast<TSrcSelectionMode>(block[0]);
       AnsiString text = block.substr(1, nul - 1);
-      TBufferCoord start = BeginPasteRecords(BracketPushed);
-      ReplaceSelection(mode, text, true);
+      BeginPasteRecords(BracketPushed);
+      const TBufferCoord start = ReplaceSelection(mode, text, true);
       // To the end of the text as pasted, whatever trimming took from its end again and
       // wherever the caret came to stand short of that.
       if (mode == smNormal) {
@@ -1401,20 +1404,15 @@ void TCustomSrcEdit::PasteFromClipboard() {
   });
 }
 
-TBufferCoord TCustomSrcEdit::BeginPasteRecords(bool& BracketPushed) {
+void TCustomSrcEdit::BeginPasteRecords(bool& BracketPushed) {
   fUndoList->AddChange(rcPasteBegin, BlockBegin(), BlockEnd(), AnsiString(), smNormal);
   BracketPushed = true;
-  TBufferCoord start = CaretXY();
   if (SelAvail()) {
     fUndoList->AddChange(rcDelete, fBlockBegin, fBlockEnd, UndoText(), fSelectionMode);
-    start = BlockBegin();
-    TBufferCoord e = BlockEnd();
-    fBlockBegin = start;
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    fBlockBegin = b;
     fBlockEnd = e;
-    if (fSelectionMode == smLine) start.Char = 1;
-    if (fSelectionMode == smColumn) start.Char = ColumnSelectionChars(start.Line).First;
   }
-  return start;
 }
 
 // Where a text inserted at Start ends, its line breaks counted as pieces are.
@@ -1426,8 +1424,8 @@ TBufferCoord TCustomSrcEdit::TextEnd(const TBufferCoord& Start, const AnsiString
 
 void TCustomSrcEdit::PasteText(const AnsiString& Text, bool& BracketPushed) {
   if (Text.empty()) return;
-  TBufferCoord start = BeginPasteRecords(BracketPushed);
-  ReplaceSelection(fSelectionMode, Text, true);
+  BeginPasteRecords(BracketPushed);
+  const TBufferCoord start = ReplaceSelection(fSelectionMode, Text, true);
   // To the end of the text as pasted: trimming may have taken blanks at its end again, which
   // their own record gives back first, and the caret may stand short of them. Whole lines and a
   // last piece go in from the start of the caret line in the line mode.

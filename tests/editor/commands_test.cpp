@@ -842,6 +842,24 @@ TEST(SrcEditCommands, BlockPastedOverItselfIsNoStepHoweverLarge) {
   }
 }
 
+// A block copied in the normal mode and pasted over a column block whose left column lies past
+// the end of its first line, with the caret kept within lines: the text goes in at that line's
+// end, and Undo takes out exactly what went in.
+TEST(SrcEditCommands, NormalBlockPastedOverAColumnBlockPastALineEndUndoesExactly) {
+  auto source = MakeEdit("XY\r\nZ", Opts({}));
+  Cmd(source.get(), ecSelectAll);
+  source->CopyToClipboard();
+  auto e = MakeEdit("ab\r\nabcdefgh\r\nabcdefgh", Opts({}), 4);
+  Cmd(e.get(), ecColumnSelect);
+  e->PlaceCaretAndSelection(BufferCoord(6, 3), BufferCoord(8, 1), BufferCoord(6, 3));
+  Cmd(e.get(), ecPaste);
+  EXPECT_EQ(e->Text(), "abXY\r\nZ\r\nabcdeh\r\nabcdeh");
+  e->Undo();
+  EXPECT_EQ(e->Text(), "ab\r\nabcdefgh\r\nabcdefgh");
+  e->Redo();
+  EXPECT_EQ(e->Text(), "abXY\r\nZ\r\nabcdeh\r\nabcdeh");
+}
+
 TEST(SrcEditLineBreak, TrimmedTabComesBackOnUndoAndGoesAgainOnRedo) {
   auto e = MakeEdit("a\tb", TSrcEditorOptions::FromBits(SRCEDIT_DEFAULT_OPTIONS), 4);
   e->SetCaretXY(BufferCoord(3, 1));
