@@ -157,6 +157,18 @@ void SpanRow(const char* what, double ours, double copy, uint64_t bytes) {
 
 // A stored archive of 200 MB in 20 files, written out as volumes of 10 MB and joined back; the
 // best of five runs of each, the copies of the same bytes taken in turn with ours.
+// The files of Folder stored, uncompressed, into Archive by the keeper, which is left set up
+// for the run that follows.
+void AddStored(TZipKeeper& zip, const fs::path& folder, const fs::path& archive) {
+  zip.Unattended = true;
+  zip.SetDLLDirectory(VT_PROGRAM_DIR);
+  zip.AddCompLevel = 0;
+  zip.RootDir = folder.string();
+  zip.SetZipFileName(archive.string());
+  zip.FSpecArgs()->Add("*.*");
+  zip.Add();
+}
+
 void BenchVolumes(const fs::path& work) {
   fs::create_directories(work / "files");
   std::mt19937_64 rng(7);
@@ -171,13 +183,7 @@ void BenchVolumes(const fs::path& work) {
   }
   fs::path archive = work / "big.zip";
   TZipKeeper zip(nullptr);
-  zip.Unattended = true;
-  zip.SetDLLDirectory(VT_PROGRAM_DIR);
-  zip.AddCompLevel = 0;
-  zip.RootDir = (work / "files").string();
-  zip.SetZipFileName(archive.string());
-  zip.FSpecArgs()->Add("*.*");
-  zip.Add();
+  AddStored(zip, work / "files", archive);
   uint64_t bytes = fs::file_size(archive);
   printf("volumes: archive of %d stored entries, %.1f MB, volumes of 10 MB\n", zip.SuccessCnt(), bytes / 1e6);
   zip.MaxVolumeSize = bench_quick::Pick(10000000, 1000000);
@@ -312,13 +318,7 @@ void BenchVolumeCount(const fs::path& work) {
     }
     fs::path archive = base / "a.zip";
     TZipKeeper zip(nullptr);
-    zip.Unattended = true;
-    zip.SetDLLDirectory(VT_PROGRAM_DIR);
-    zip.AddCompLevel = 0;
-    zip.RootDir = (base / "files").string();
-    zip.SetZipFileName(archive.string());
-    zip.FSpecArgs()->Add("*.*");
-    zip.Add();
+    AddStored(zip, base / "files", archive);
     zip.MaxVolumeSize = static_cast<int>(volume);
     zip.MinFreeVolumeSize = 1;
     double best = 1e9, bestSplit = 1e9;
